@@ -51,6 +51,8 @@ bool DiskImage::open(const char* fileName) {
   if (fileName == nullptr) return true;
   file = std::fopen(fileName, "rb");
   if (file == nullptr) return false;
+  // The window is the only buffer: each refill is then one seek and one read.
+  std::setvbuf(file, nullptr, _IONBF, 0);
 
   ImageHeader header;
   std::int64_t offset = 0;
@@ -77,6 +79,7 @@ bool DiskImage::close() {
   forgetSelection();
   trackOffset.fill(0);
   name.fill(0);
+  windowLength = 0;
   return true;
 }
 
@@ -94,7 +97,8 @@ bool DiskImage::selectImage(std::int32_t k) {
   if (k < 0 || k >= count) return false;
 
   ImageHeader header;
-  // The file may have changed since it was listed.
+  // The file may have changed since it was listed: read it afresh.
+  windowLength = 0;
   if (!readWholeAt(imageOffset[k], header.bytes)) return false;
 
   imageBase = imageOffset[k];
@@ -115,8 +119,26 @@ void DiskImage::setSectorRange(std::int32_t first, std::int32_t last) {
   lastSector = last;
 }
 
-std::size_t DiskImage::readAt(std::int64_t position, std::span<std::uint8_t> dest) {
+bool DiskImage::windowHolds(std::int64_t position, std::size_t size) const {
+  return position >= windowStart && position + static_cast<std::int64_t>(size) <=
+                                        windowStart + static_cast<std::int64_t>(windowLength);
+}
+
+std::size_t DiskImage::readAt(std::int64_t position, std::span<std::uint8_t> dest, Refill refill) {
   if (file == nullptr || position < 0 || position > kMaxFilePosition) return 0;
+  if (!windowHolds(position, dest.size())) {
+    if (refill == Refill::exact || dest.size() > kWindowSize) return readFromFile(position, dest);
+    windowStart = position;
+    windowLength = readFromFile(position, window);
+  }
+  // Short only where the refill just found the end of the file.
+  const auto from = static_cast<std::size_t>(position - windowStart);
+  const std::size_t copied = std::min(dest.size(), windowLength - std::min(from, windowLength));
+  std::copy_n(window.begin() + static_cast<std::ptrdiff_t>(from), copied, dest.begin());
+  return copied;
+}
+
+std::size_t DiskImage::readFromFile(std::int64_t position, std::span<std::uint8_t> dest) {
   if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) return 0;
   return std::fread(dest.data(), 1, dest.size(), file);
 }

@@ -4,9 +4,15 @@
 // images of one file, loads the header of the selected one and reads its
 // sectors by ID. It only reads, prints nothing, allocates nothing and reports
 // every failure through its results.
+//
+// Reads go through a small window of the file held in the object: the many
+// 16-byte headers of a track walk then cost no system call each. The window
+// holds bytes, never a position, and a new selection drops it, so every
+// operation still reads what the file holds and may come in any order.
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -66,6 +72,16 @@ class DiskImage {
   static constexpr std::int32_t kSectorIdSize = 4;
   // Largest size code whose sector length 128 << N is a positive 32-bit number.
   static constexpr std::int32_t kMaxRunSizeCode = 23;
+  // A walk over a track reads at most this many headers: the most that any
+  // header's sector count can announce.
+  static constexpr std::int32_t kMaxWalkHeaders = 65535;
+  // Bytes of the file held at once; a standard track is 4,352 bytes. The
+  // differential fuzz target builds the reader with a tiny window, so that
+  // small inputs cross its edges all the time.
+#ifndef RIP_READ_WINDOW
+#define RIP_READ_WINDOW 16384
+#endif
+  static constexpr std::size_t kWindowSize = RIP_READ_WINDOW;
 
   DiskImage();
   ~DiskImage();
@@ -79,12 +95,22 @@ class DiskImage {
   bool selectImage(std::int32_t k);
   void setSectorRange(std::int32_t first, std::int32_t last);
 
-  std::int32_t imageCount() const { return count; }
-  std::int32_t currentImage() const { return current; }
-  std::int32_t mediaType() const { return media; }
-  const char* diskName() const { return name.data(); }
+  std::int32_t imageCount() const {
+    return count;
+  }
+  std::int32_t currentImage() const {
+    return current;
+  }
+  std::int32_t mediaType() const {
+    return media;
+  }
+  const char* diskName() const {
+    return name.data();
+  }
   // The selected image's size from its header; 0 while no image is selected.
-  std::int32_t imageSize() const { return diskSize; }
+  std::int32_t imageSize() const {
+    return diskSize;
+  }
   // True when the selected image holds the track, as the sector operations see it.
   bool hasTrack(std::int32_t track) const {
     std::int64_t position = 0;
@@ -108,12 +134,33 @@ class DiskImage {
 
  private:
   enum class Walk { next, stop };
+  // Where a sector's data lies, as a walk over its track found it.
+  struct SectorPlace {
+    std::int64_t dataPosition;
+    std::uint16_t dataSize;
+  };
+  // The sectors of one track with one C, H and N, by R: which the track
+  // holds, and where the first of each in stored order lies.
+  struct TrackSectors {
+    std::bitset<256> held;
+    std::array<SectorPlace, 256> places;
+  };
 
   void forgetSelection();
   bool trackStart(std::int32_t track, std::int64_t& position) const;
   template <typename Visit>
   void walkTrack(std::int32_t track, Visit visit);
-  std::size_t readAt(std::int64_t position, std::span<std::uint8_t> dest);
+  void findSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t n,
+                   TrackSectors& sectors);
+  // How readAt fetches bytes the window doesn't hold: by refilling the window
+  // from the position, or by reading just the bytes asked.
+  enum class Refill { window, exact };
+  // Sector data this long or longer makes the walk read the next header alone.
+  static constexpr std::size_t kLongData = kWindowSize / 4;
+  std::size_t readAt(std::int64_t position, std::span<std::uint8_t> dest,
+                     Refill refill = Refill::window);
+  std::size_t readFromFile(std::int64_t position, std::span<std::uint8_t> dest);
+  bool windowHolds(std::int64_t position, std::size_t size) const;
   bool readWholeAt(std::int64_t position, std::span<std::uint8_t> dest) {
     return readAt(position, dest) == dest.size();
   }
@@ -129,4 +176,10 @@ class DiskImage {
   std::array<std::int32_t, kTrackCount> trackOffset{};
   std::int32_t media = -1;
   std::array<char, ImageHeader::kNameLength + 1> name{};
+
+  // The file's bytes from windowStart on, as the last refill found them;
+  // windowLength is short where the file ended, 0 when nothing is held.
+  std::array<std::uint8_t, kWindowSize> window{};
+  std::int64_t windowStart = 0;
+  std::size_t windowLength = 0;
 };

@@ -3,9 +3,10 @@
 // A track is a run of sectors from imageBase + trackOffset[track], each a
 // 16-byte SectorHeader followed at once by dataSize bytes of data. The walk
 // finds the next header by skipping the data of the current one, and ends at a
-// header whose sector count is 0, after the header at position count - 1, or at
-// a header that the file can't deliver whole.
+// header whose sector count is 0, after the header at position count - 1, at
+// a header that the file can't deliver whole, or after 65,535 headers.
 #include <algorithm>
+#include <array>
 
 #include "diskimage/diskimage.h"
 
@@ -35,16 +36,19 @@ template <typename Visit>
 void DiskImage::walkTrack(std::int32_t track, Visit visit) {
   std::int64_t position = 0;
   if (!trackStart(track, position)) return;
-  // Each step moves at least one header forward and every read past the end
-  // of the file fails, so the walk ends within the file.
-  for (std::int32_t p = 0;; ++p) {
+  // Headers whose counts never end the walk would otherwise lead it through
+  // the whole rest of the file.
+  Refill refill = Refill::window;
+  for (std::int32_t p = 0; p < kMaxWalkHeaders; ++p) {
     SectorHeader header;
-    if (!readWholeAt(position, header.bytes)) return;
+    if (readAt(position, header.bytes, refill) != header.bytes.size()) return;
     if (header.sectorCount() == 0) return;
     const std::int64_t dataPosition = position + static_cast<std::int64_t>(SectorHeader::kSize);
     if (visit(header, dataPosition) == Walk::stop) return;
     position = dataPosition + header.dataSize();
     if (p == header.sectorCount() - 1) return;
+    // Behind long data a whole window would mostly hold bytes the walk skips.
+    refill = header.dataSize() >= kLongData ? Refill::exact : Refill::window;
   }
 }
 
@@ -71,11 +75,27 @@ std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int
   if (n < 0 || n > kMaxRunSizeCode) return 0;
   const std::int32_t sectorLength = 128 << n;
 
+  // Where the run's track holds each R with the run's C, H and N: one walk per
+  // track instead of one per sector. The first header in stored order with an
+  // ID is the one a walk for that ID stops at, so every result is the same.
+  TrackSectors sectors;
+  std::int32_t sectorsTrack = -1;
   std::int32_t done = 0;
   while (done < wanted) {
+    if (sectorsTrack != track) {
+      findSectors(track, c, h, n, sectors);
+      sectorsTrack = track;
+    }
+    // A sector not found, short, or cut off by the end of the file ends the run.
+    if (r < 0 || r >= static_cast<std::int32_t>(sectors.held.size()) ||
+        !sectors.held[static_cast<std::size_t>(r)]) {
+      return done;
+    }
     const std::int32_t chunk = std::min(sectorLength, wanted - done);
-    const auto into = dest.subspan(static_cast<std::size_t>(done), static_cast<std::size_t>(chunk));
-    if (readSector(track, c, h, r, n, into, chunk) < chunk) return done;
+    const SectorPlace& place = sectors.places[static_cast<std::size_t>(r)];
+    const auto copySize = std::min<std::size_t>(place.dataSize, static_cast<std::size_t>(chunk));
+    const auto into = dest.subspan(static_cast<std::size_t>(done), copySize);
+    if (readAt(place.dataPosition, into) < static_cast<std::size_t>(chunk)) return done;
     done += chunk;
     // A sector was found, so c, h and r are 0 to 255 and track at most 163:
     // none of the steps below can overflow.
@@ -93,6 +113,19 @@ std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int
     }
   }
   return done;
+}
+
+void DiskImage::findSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t n,
+                            TrackSectors& sectors) {
+  sectors.held.reset();
+  walkTrack(track, [&](const SectorHeader& header, std::int64_t dataPosition) {
+    const std::uint8_t r = header.r();
+    if (!sectors.held[r] && header.c() == c && header.h() == h && header.n() == n) {
+      sectors.held[r] = true;
+      sectors.places[r] = {dataPosition, header.dataSize()};
+    }
+    return Walk::next;
+  });
 }
 
 std::int32_t DiskImage::listSectorIds(std::int32_t track, std::span<std::uint8_t> dest,

@@ -98,6 +98,17 @@ TEST_F(SectorAccess, OfTwoSectorsWithOneIdTheFirstStoredIsRead) {
   EXPECT_EQ(dest[0], 0xAA);
 }
 
+TEST_F(SectorAccess, ARunTakesTheFirstStoredOfTwoSectorsWithOneId) {
+  // R 2 twice, and R 1 with another N before the one the run wants.
+  load(Image().track(0, {fixture::makeSector(0, 0, 1, 2, Bytes(512, 0x10)),
+                         fixture::makeSector(0, 0, 2, 1, Bytes(256, 0xAA)),
+                         fixture::makeSector(0, 0, 1, 1, Bytes(256, 0x11)),
+                         fixture::makeSector(0, 0, 2, 1, Bytes(256, 0xBB))}));
+  Bytes dest = buffer(512);
+  ASSERT_EQ(disk.readSectors(0, 0, 0, 1, 1, dest, 512), 512);
+  EXPECT_EQ(dest, fixture::join({Bytes(256, 0x11), Bytes(256, 0xAA)}));
+}
+
 TEST_F(SectorAccess, AHeaderWithSectorCountZeroEndsTheWalk) {
   Sector ended = fixture::makeSector(0, 0, 1, 1, Bytes(256, 0xAA));
   ended.sectorCount = 0;
@@ -273,9 +284,13 @@ TEST_F(SectorAccess, ARunFollowsTheSectorRangeAsSet) {
   disk.setSectorRange(4, 15);  // after R 15 of track 45 comes R 4 of track 46
   ASSERT_EQ(disk.readSectors(45, 22, 1, 15, 1, dest, 512), 512);
   EXPECT_EQ(dest, fixture::join({fixture::sectorData(45, 15), fixture::sectorData(46, 4)}));
-  // Starting above the last sector the run never changes track.
+  // Starting above the last sector the run never changes track: R 10 to 16
+  // of track 45, then R 17, which no track holds, ends it.
   disk.setSectorRange(1, 8);
-  EXPECT_EQ(disk.readSectors(45, 22, 1, 10, 1, dest, 512 * 4), 512);
+  Bytes above = buffer(4096);
+  ASSERT_EQ(disk.readSectors(45, 22, 1, 10, 1, above, 4096), 7 * 256);
+  EXPECT_EQ(slice(above, 0, 7 * 256), fixture::standardRun(45, 10, 7));
+  EXPECT_EQ(above[7 * 256], kUntouched);
   // A first sector above the last one is stored as it is.
   disk.setSectorRange(16, 1);
   ASSERT_EQ(disk.readSectors(45, 22, 1, 1, 1, dest, 512), 512);
@@ -298,6 +313,18 @@ TEST_F(SectorAccess, RunsWithNothingToReadOrAnUnusableSizeCodeReturnZero) {
   EXPECT_EQ(disk.readSectors(0, 0, 0, 1, 24, dest, 256), 0);
 }
 
+TEST_F(SectorAccess, TheLargestSizeCodeARunTakesIs23) {
+  // 128 << 23 is the largest sector length that is a positive 32-bit count.
+  load(Image().track(0, {fixture::makeSector(0, 0, 1, 23, Bytes(256, 0x23)),
+                         fixture::makeSector(0, 0, 1, 24, Bytes(256, 0x24))}));
+  Bytes dest = buffer(256);
+  ASSERT_EQ(disk.readSectors(0, 0, 0, 1, 23, dest, 256), 256);
+  EXPECT_EQ(dest, Bytes(256, 0x23));
+  dest = buffer(256);
+  EXPECT_EQ(disk.readSectors(0, 0, 0, 1, 24, dest, 256), 0);
+  EXPECT_EQ(dest[0], kUntouched);
+}
+
 TEST_F(SectorAccess, ARunNeverWritesPastTheDestination) {
   load(Image().track(0, fixture::standardTrack(0)));
   Bytes dest = buffer(600);
@@ -315,6 +342,96 @@ TEST_F(SectorAccess, ARunWithSizeCodeZeroStepsBy128Bytes) {
   EXPECT_EQ(dest[127], 1);
   EXPECT_EQ(dest[128], 2);
   EXPECT_EQ(dest[383], 3);
+}
+
+// ---- bounded walks, and the read window ----
+
+// A track whose headers never end a walk: the first says 65,535 sectors, all
+// others 1 (each stands behind position 0). R 1 stands at position 65,534,
+// the last a walk reads, and R 2 right behind it.
+std::vector<Sector> endlessTrack() {
+  std::vector<Sector> sectors(65536, fixture::makeSector(0, 0, 0xEE, 1, {}));
+  for (Sector& s : sectors) s.sectorCount = 1;
+  sectors[0].sectorCount = 0xFFFF;
+  sectors[65534] = fixture::makeSector(0, 0, 1, 1, Bytes(256, 0xA1));
+  sectors[65535] = fixture::makeSector(0, 0, 2, 1, Bytes(256, 0xA2));
+  sectors[65534].sectorCount = sectors[65535].sectorCount = 1;
+  return sectors;
+}
+
+TEST_F(SectorAccess, AWalkEndsAfter65535Headers) {
+  load(Image().track(0, endlessTrack()));
+  Bytes dest = buffer(512);
+  EXPECT_EQ(readSector(0, 0, 0, 1, 1, dest, 256), 256);
+  EXPECT_EQ(dest[0], 0xA1);
+  EXPECT_EQ(readSector(0, 0, 0, 2, 1, dest, 256), 0);
+  dest = buffer(512);
+  EXPECT_EQ(disk.readSectors(0, 0, 0, 1, 1, dest, 512), 256);
+  EXPECT_EQ(dest[256], kUntouched);
+
+  Bytes ids(4 * 65536, kUntouched);
+  ASSERT_EQ(disk.listSectorIds(0, ids, static_cast<std::int32_t>(ids.size())), 4 * 65535);
+  EXPECT_EQ(slice(ids, 4 * 65534, 4), (Bytes{0, 0, 1, 1}));
+  std::vector<SectorHeader> headers(65536);
+  EXPECT_EQ(disk.listSectorHeaders(0, headers), 65535);
+}
+
+TEST_F(SectorAccess, SectorsLargerThanTheReadWindowAreReadWhole) {
+  const std::size_t large = DiskImage::kWindowSize + 3000;
+  load(Image().track(0, {fixture::makeSector(0, 0, 1, 7, fixture::sectorData(0, 1, large)),
+                         fixture::makeSector(0, 0, 2, 7, fixture::sectorData(0, 2, large)),
+                         fixture::makeSector(0, 0, 3, 1, fixture::sectorData(0, 3))}));
+  Bytes dest = buffer(large + 1);
+  ASSERT_EQ(readSector(0, 0, 0, 2, 7, dest, static_cast<std::int32_t>(large)), large);
+  EXPECT_EQ(slice(dest, 0, large), fixture::sectorData(0, 2, large));
+  EXPECT_EQ(dest[large], kUntouched);
+  // A run takes 128 << 7 bytes of each.
+  dest = buffer(2 * 16384);
+  disk.setSectorRange(1, 2);
+  ASSERT_EQ(disk.readSectors(0, 0, 0, 1, 7, dest, 2 * 16384), 2 * 16384);
+  EXPECT_EQ(dest, fixture::join({slice(fixture::sectorData(0, 1, large), 0, 16384),
+                                 slice(fixture::sectorData(0, 2, large), 0, 16384)}));
+  EXPECT_EQ(readSector(0, 0, 0, 3, 1, dest, 256), 256);
+}
+
+TEST_F(SectorAccess, SectorsAcrossTheEdgesOfTheReadWindowReadAsStored) {
+  // Sizes that put headers and data astride every edge of the window, and
+  // long data behind which the walk reads the next header alone.
+  std::vector<Sector> sectors;
+  for (int r = 1; r <= 200; ++r) {
+    const std::size_t size = 256 + static_cast<std::size_t>(r * 1237 % 9000);
+    sectors.push_back(fixture::makeSector(0, 0, static_cast<std::uint8_t>(r), 1,
+                                          fixture::sectorData(0, r, size)));
+  }
+  load(Image().track(0, sectors));
+  Bytes run;
+  for (const Sector& s : sectors) {
+    Bytes dest = buffer(s.data.size());
+    ASSERT_EQ(readSector(0, 0, 0, s.r, 1, dest, 9999), s.data.size()) << int{s.r};
+    EXPECT_EQ(dest, s.data) << int{s.r};
+    run = fixture::join({run, slice(s.data, 0, 256)});
+  }
+  Bytes ids = buffer(4 * 200);
+  ASSERT_EQ(disk.listSectorIds(0, ids, 4 * 200), 4 * 200);
+  EXPECT_EQ(slice(ids, 4 * 199, 4), (Bytes{0, 0, 200, 1}));
+  disk.setSectorRange(1, 200);
+  Bytes dest = buffer(run.size());
+  ASSERT_EQ(disk.readSectors(0, 0, 0, 1, 1, dest, static_cast<std::int32_t>(run.size())),
+            run.size());
+  EXPECT_EQ(dest, run);
+}
+
+TEST_F(SectorAccess, ANewSelectionReadsWhatTheFileHoldsNow) {
+  const Bytes bytes = Image().track(0, fixture::standardTrack(0)).bytes();
+  load(bytes);
+  Bytes dest = buffer(256);
+  ASSERT_EQ(readSector(0, 0, 0, 1, 1, dest, 256), 256);
+  Bytes changed = bytes;
+  std::fill_n(changed.begin() + fixture::kImageHeaderSize + fixture::kSectorHeaderSize, 256, 0x77);
+  dir.write("disk.d88", changed);
+  ASSERT_TRUE(disk.selectImage(0));
+  ASSERT_EQ(readSector(0, 0, 0, 1, 1, dest, 256), 256);
+  EXPECT_EQ(dest, Bytes(256, 0x77));
 }
 
 // ---- listSectorIds ----

@@ -86,15 +86,19 @@ void refusedSelection(DiskImage& disk) {
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (!writeInput(std::span(data, size))) return 0;
+void runAll() {
   DiskImage disk;
-  if (!disk.open(inputPath().c_str())) return 0;
+  if (!disk.open(inputPath().c_str())) return;
   marlripSequence(disk);
   quenripSequence(disk);
   listEveryTrack(disk);
   refusedSelection(disk);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (writeInput(std::span(data, size))) runAll();
+  std::remove(inputPath().c_str());
   return 0;
 }

@@ -1,0 +1,180 @@
+// Differential fuzz target: the input is the bytes of a D88 file. The reader
+// and the plain model (plain_reader.h) read it side by side, and every result
+// and every byte written must agree: the listing and every selection, and for
+// every image and every track the ID listing, readSector for every ID the
+// track holds and for the cutters' IDs, and runs from each of them. The
+// sector range and the sizes come from the input's last bytes; every
+// destination starts filled with one pattern, so bytes that an operation must
+// leave alone are compared too.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "diskimage/diskimage.h"
+#include "tests/fuzz/plain_reader.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Id = std::array<std::int32_t, 4>;
+
+constexpr std::uint8_t kFill = 0xCC;
+
+// Two destinations, one for the reader and one for the model, large enough for
+// every operation below.
+constexpr std::size_t kDestSize = 24 * 256 + 1;
+std::array<std::uint8_t, kDestSize> readerDest;
+std::array<std::uint8_t, kDestSize> modelDest;
+
+// The first `size` bytes of both destinations, filled with one pattern; the
+// byte behind them too, to show any write past what was asked.
+std::pair<std::span<std::uint8_t>, std::span<std::uint8_t>> destinations(std::size_t size) {
+  std::fill_n(readerDest.begin(), size + 1, kFill);
+  std::fill_n(modelDest.begin(), size + 1, kFill);
+  return {std::span(readerDest).first(size), std::span(modelDest).first(size)};
+}
+
+bool sameDestinations(std::size_t size) {
+  return std::equal(readerDest.begin(), readerDest.begin() + static_cast<std::ptrdiff_t>(size) + 1,
+                    modelDest.begin());
+}
+
+// More IDs than a fuzz input's track can hold.
+constexpr std::int32_t kListBudget = 4 * 1024;
+constexpr std::size_t kIdsTried = 8;
+
+[[noreturn]] void disagree(const char* what, std::int32_t image, std::int32_t track) {
+  std::fprintf(stderr, "reader and model disagree: %s (image %d, track %d)\n", what, image, track);
+  __builtin_trap();
+}
+
+void check(bool same, const char* what, std::int32_t image = -1, std::int32_t track = -1) {
+  if (!same) disagree(what, image, track);
+}
+
+// Parameters drawn from the input's last bytes, so that the fuzzer steers them.
+struct Knobs {
+  std::int32_t firstSector = 1, lastSector = 16, oddSize = 100, runSectors = 20;
+  explicit Knobs(std::span<const std::uint8_t> input) {
+    auto at = [&](std::size_t fromEnd) -> std::int32_t {
+      return input.size() > fromEnd ? input[input.size() - 1 - fromEnd] : 0;
+    };
+    firstSector = at(0) % 20;
+    lastSector = at(1) % 20;
+    oddSize = at(2) * 3;
+    runSectors = 1 + at(3) % 24;
+  }
+};
+
+class Comparison {
+ public:
+  Comparison(DiskImage& reader, model::PlainReader& model, const Knobs& knobs)
+      : reader_(reader), model_(model), knobs_(knobs) {}
+
+  void selection(std::int32_t k) {
+    check(reader_.selectImage(k) == model_.selectImage(k), "selectImage", k);
+    check(reader_.currentImage() == model_.currentImage(), "currentImage", k);
+    check(reader_.mediaType() == model_.mediaType(), "mediaType", k);
+    check(reader_.imageSize() == model_.imageSize(), "imageSize", k);
+    check(model_.diskName() == reader_.diskName(), "diskName", k);
+  }
+
+  void track(std::int32_t k, std::int32_t t) {
+    check(reader_.hasTrack(t) == model_.hasTrack(t), "hasTrack", k, t);
+    // A track the image doesn't hold gives nothing: one look of each kind.
+    const bool held = model_.hasTrack(t);
+    for (std::int32_t budget : {held ? kListBudget : 8, 6}) {
+      const auto [a, b] = destinations(static_cast<std::size_t>(budget));
+      check(reader_.listSectorIds(t, a, budget) == model_.listSectorIds(t, b, budget) &&
+                sameDestinations(a.size()),
+            "listSectorIds", k, t);
+    }
+    for (const Id& id : idsToTry(t, held ? kIdsTried : 0)) {
+      for (std::int32_t size : {256, knobs_.oddSize}) {
+        const auto [a, b] = destinations(static_cast<std::size_t>(size));
+        check(reader_.readSector(t, id[0], id[1], id[2], id[3], a, size) ==
+                      model_.readSector(t, id[0], id[1], id[2], id[3], b, size) &&
+                  sameDestinations(a.size()),
+              "readSector", k, t);
+      }
+      // A last chunk shorter than a sector, where the size code allows one.
+      const std::int32_t total =
+          id[3] >= 0 && id[3] <= 1 ? knobs_.runSectors * (128 << id[3]) - 1 : 512;
+      const auto [a, b] = destinations(static_cast<std::size_t>(total));
+      check(reader_.readSectors(t, id[0], id[1], id[2], id[3], a, total) ==
+                    model_.readSectors(t, id[0], id[1], id[2], id[3], b, total) &&
+                sameDestinations(a.size()),
+            "readSectors", k, t);
+    }
+  }
+
+ private:
+  // The IDs the track holds, the cutters' ID for the track, and the same with
+  // R one past the sector range.
+  std::vector<Id> idsToTry(std::int32_t t, std::size_t most) const {
+    std::vector<Id> ids{{t / 2, t % 2, 1, 1}, {t / 2, t % 2, knobs_.lastSector + 1, 1}};
+    for (const auto& id : model_.walkIds(t, most)) {
+      const Id wanted{id[0], id[1], id[2], id[3]};
+      if (std::find(ids.begin(), ids.end(), wanted) == ids.end()) ids.push_back(wanted);
+    }
+    return ids;
+  }
+
+  DiskImage& reader_;
+  model::PlainReader& model_;
+  const Knobs& knobs_;
+};
+
+const std::string& inputPath() {
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("d88-diff-" + std::to_string(getpid()) + ".d88"))
+          .string();
+  return path;
+}
+
+bool writeInput(std::span<const std::uint8_t> bytes) {
+  std::FILE* file = std::fopen(inputPath().c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+void compare(std::span<const std::uint8_t> input) {
+  DiskImage reader;
+  if (!reader.open(inputPath().c_str())) return;
+  model::PlainReader model(Bytes(input.begin(), input.end()));
+  const Knobs knobs(input);
+  check(reader.imageCount() == model.imageCount(), "imageCount");
+  reader.setSectorRange(knobs.firstSector, knobs.lastSector);
+  model.setSectorRange(knobs.firstSector, knobs.lastSector);
+
+  Comparison comparison(reader, model, knobs);
+  for (std::int32_t k = 0; k < model.imageCount(); ++k) {
+    comparison.selection(k);
+    // An image listed again at the same place (a disk size of 0) holds the same tracks.
+    if (k > 0 && model.imageOffset(k) == model.imageOffset(k - 1)) continue;
+    for (std::int32_t t = -1; t <= DiskImage::kTrackCount; ++t) comparison.track(k, t);
+  }
+  // Backwards over the tracks of the first image, then after a refused
+  // selection: no operation may depend on what the one before it read.
+  comparison.selection(0);
+  for (std::int32_t t = DiskImage::kLastTrack; t >= 0; --t) comparison.track(0, t);
+  comparison.selection(model.imageCount());
+  for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) comparison.track(-1, t);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> input(data, size);
+  if (writeInput(input)) compare(input);
+  std::remove(inputPath().c_str());
+  return 0;
+}

@@ -1,0 +1,95 @@
+#include "bench/bench_disks.h"
+
+#include <algorithm>
+
+#include "tools/cut_tables.h"
+
+namespace bench {
+
+namespace {
+
+using fixture::Bytes;
+
+constexpr std::uint16_t kNeverEnds = 0xFFFF;
+constexpr std::size_t kImages = 64;
+// An image of the overlapping set: its header, then its one sector header.
+constexpr std::size_t kOverlapStride = fixture::kImageHeaderSize + fixture::kSectorHeaderSize;
+
+// The standard sectors of the tracks, each saying 65,535 sectors to its walk.
+Bytes wantedSectors(std::span<const int> tracks) {
+  Bytes out;
+  for (int t : tracks) {
+    auto sectors = fixture::standardTrack(t);
+    if (t == SignatureSector::track)
+      sectors = fixture::withDataStart(sectors, SignatureSector::r, kProgramSignature);
+    for (fixture::Sector& sector : sectors) {
+      sector.sectorCount = kNeverEnds;
+      fixture::appendSector(out, sector, sectors.size());
+    }
+  }
+  return out;
+}
+
+// Empty headers that no walk ends at: a walk entering at position 0 reads the
+// first (65,535 sectors), and the others (1 sector) stand at positions above 0.
+Bytes longRun(std::size_t headers) {
+  Bytes out;
+  fixture::Sector empty = fixture::makeSector(0xFF, 0xFF, 0xFF, 0xFF, {});
+  for (std::size_t i = 0; i < headers; ++i) {
+    empty.sectorCount = i == 0 ? kNeverEnds : 1;
+    fixture::appendSector(out, empty, 1);
+  }
+  return out;
+}
+
+Bytes imageHeader(std::uint32_t diskSize, std::span<const int> tracks, std::uint32_t trackOffset) {
+  Bytes header(fixture::kImageHeaderSize, 0);
+  fixture::putLe32(header, 0x1C, diskSize);
+  for (int t : tracks)
+    fixture::putLe32(header, 0x20 + 4 * static_cast<std::size_t>(t), trackOffset);
+  return header;
+}
+
+std::size_t headersToFill(std::size_t size, std::size_t used) {
+  return (size - std::min(size, used)) / fixture::kSectorHeaderSize;
+}
+
+}  // namespace
+
+Bytes standardDisk(std::span<const std::uint8_t> signature, int disk) {
+  fixture::Image image;
+  for (int t = 0; t < 80; ++t) {
+    image.track(t, fixture::withDataStart(fixture::standardTrack(t, 1, 16, disk),
+                                          SignatureSector::r, signature));
+  }
+  return image.bytes();
+}
+
+Bytes longRunImage(std::size_t size, std::span<const int> tracks) {
+  const Bytes wanted = wantedSectors(tracks);
+  const Bytes run = longRun(headersToFill(size, fixture::kImageHeaderSize + wanted.size()));
+  const std::size_t total = fixture::kImageHeaderSize + run.size() + wanted.size();
+  return fixture::join({imageHeader(static_cast<std::uint32_t>(total), tracks,
+                                    static_cast<std::uint32_t>(fixture::kImageHeaderSize)),
+                        run, wanted});
+}
+
+Bytes overlappingImages(std::size_t size, std::span<const int> tracks) {
+  Bytes out;
+  for (std::size_t k = 0; k < kImages; ++k) {
+    // The next image starts right behind this one's sector header, which the
+    // track table points at; its data is the images that follow.
+    out = fixture::join({out, imageHeader(kOverlapStride, tracks, fixture::kImageHeaderSize)});
+    fixture::Sector lead = fixture::makeSector(0xFF, 0xFF, 0xFF, 0xFF, {});
+    lead.sectorCount = kNeverEnds;
+    lead.dataSize = static_cast<std::uint16_t>((kImages - 1 - k) * kOverlapStride);
+    fixture::appendSector(out, lead, 1);
+  }
+  const Bytes wanted = wantedSectors(tracks);
+  // The leading header took position 0: every header of the run stands above it.
+  Bytes run = longRun(headersToFill(size, out.size() + wanted.size()));
+  if (!run.empty()) fixture::putLe16(run, 4, 1);
+  return fixture::join({out, run, wanted});
+}
+
+}  // namespace bench

@@ -1,0 +1,31 @@
+// The D88 files the benchmarks run on: a standard disk, and the worst inputs
+// for the track walk, whose sector headers never end a walk, so that every
+// walk reads as many headers as it is allowed to.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "tests/fixture/d88_builder.h"
+
+namespace bench {
+
+// One image, tracks 0 to 79 with sectors R 1 to 16 stored in order; track 0
+// R 4 begins with the signature.
+fixture::Bytes standardDisk(std::span<const std::uint8_t> signature = {}, int disk = 0);
+
+// About `size` bytes: one image whose tracks `tracks` all start at one long
+// run of empty 16-byte sector headers (the first says 65,535 sectors, the
+// rest 1), with the standard sectors of those tracks stored behind it.
+fixture::Bytes longRunImage(std::size_t size, std::span<const int> tracks);
+
+// About `size` bytes: 64 images that overlap, each only its header and one
+// sector header whose data reaches over the later images, so that the walks
+// of the tracks `tracks` of every image lead into the same long run.
+fixture::Bytes overlappingImages(std::size_t size, std::span<const int> tracks);
+
+// The tracks each program reads: marlrip's cuts; quenrip's signature and cuts.
+inline constexpr int kMarlripTracks[] = {45, 46, 47, 48};
+inline constexpr int kQuenripTracks[] = {0, 5, 48, 49, 50, 51, 56, 57};
+
+}  // namespace bench

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Whole-program costs, measured on the programs of a build folder:
+#  - a standard marlrip run against the least possible marlrip (least_marlrip),
+#    in instructions inside main (valgrind's callgrind) and in system calls
+#    from the opening of the disk on (strace);
+#  - the worst inputs for the track walk at 1, 4, 16 and 64 MiB: the wall time
+#    of each program, best of three runs.
+# Usage: bench/process_cost.sh BUILD_DIR   (a Release build; needs valgrind and strace)
+set -euo pipefail
+build=$(cd "${1:?usage: bench/process_cost.sh BUILD_DIR}" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/d88-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+"$build/bench/make_bench_disks" "$work"
+cd "$work"
+
+instructions() {  # program disk: instructions executed inside main
+  valgrind --tool=callgrind --toggle-collect=main --callgrind-out-file="$work/callgrind.out" \
+    "$@" >/dev/null 2>"$work/callgrind.log"
+  sed -n 's/^summary: *//p; s/^totals: *//p' "$work/callgrind.out" | head -n 1
+}
+
+system_calls() {  # program disk: system calls from the opening of the disk to the exit
+  strace -o "$work/strace.log" "$@" >/dev/null
+  awk -v disk="$2" 'index($0, "\"" disk "\"") && /open/ { counting = 1 } counting { n++ } END { print n - 1 }' \
+    "$work/strace.log"
+}
+
+best_ms() {  # program disk: the best wall time of three runs, in milliseconds
+  local best="" start end t
+  for _ in 1 2 3; do
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    t=$(( (end - start) / 1000 ))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+  done
+  printf '%d.%03d' $((best / 1000)) $((best % 1000))
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "A standard marlrip run (standard.d88) against the least possible one:"
+mi=$(instructions "$build/marlrip" standard.d88)
+li=$(instructions "$build/bench/least_marlrip" standard.d88)
+ms=$(system_calls "$build/marlrip" standard.d88)
+ls=$(system_calls "$build/bench/least_marlrip" standard.d88)
+printf '  %-28s %14s %14s %8s\n' "" marlrip least ratio
+printf '  %-28s %14s %14s %8s\n' "instructions inside main" "$mi" "$li" "$(ratio "$mi" "$li")"
+printf '  %-28s %14s %14s %8s\n' "system calls from the open" "$ms" "$ls" "$(ratio "$ms" "$ls")"
+
+echo
+echo "The worst inputs for the track walk, wall time in ms (best of three):"
+printf '  %-18s %10s %10s %10s %10s\n' input 1MiB 4MiB 16MiB 64MiB
+for row in "long-run-marlrip marlrip" "long-run-quenrip quenrip" "overlap-quenrip quenrip" \
+  "overlap-quenrip marlrip"; do
+  set -- $row
+  printf '  %-18s' "$2 $1" | cut -c1-21 | tr -d '\n'
+  for mib in 1 4 16 64; do printf ' %10s' "$(best_ms "$build/$2" "$1-${mib}M.d88")"; done
+  echo
+done

@@ -110,8 +110,10 @@ std::string unusualNotes(std::int32_t track, std::span<const SectorHeader> secto
 }
 
 void printTrack(DiskImage& disk, std::int32_t track) {
-  static std::array<SectorHeader, kMaxListedSectors> sectors;
-  const auto found = static_cast<std::size_t>(disk.listSectorHeaders(track, sectors));
+  // One more than is listed, to tell a track of exactly the bound from a longer one.
+  static std::array<SectorHeader, kMaxListedSectors + 1> sectors;
+  const auto walked = static_cast<std::size_t>(disk.listSectorHeaders(track, sectors));
+  const std::size_t found = std::min(walked, kMaxListedSectors);
   const auto listed = std::span<const SectorHeader>(sectors).first(found);
 
   std::string line = "  track " + std::to_string(track) + " (C " + std::to_string(track / 2) +
@@ -119,7 +121,7 @@ void printTrack(DiskImage& disk, std::int32_t track) {
                      plural(static_cast<std::int32_t>(found), "sector", "sectors");
   if (found > 0) line += ", R";
   for (const SectorHeader& s : listed) line += " " + std::to_string(s.r());
-  if (found == kMaxListedSectors) line += " (listing stops here)";
+  if (walked > kMaxListedSectors) line += " (listing stops here)";
   const std::string notes = unusualNotes(track, listed);
   if (!notes.empty()) line += " | unusual: " + notes;
   std::printf("%s\n", line.c_str());

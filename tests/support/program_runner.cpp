@@ -120,7 +120,8 @@ RunResult runProgram(std::string_view name, const std::vector<std::string>& args
   CaptureFile err;
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) runChild(command, workDir, options, out.fd(), err.fd());
+  if (child == 0)
+    runChild(command, workDir, options, out.fd(), options.oneStream ? out.fd() : err.fd());
 
   int status = 0;
   if (waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");

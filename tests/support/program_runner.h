@@ -28,6 +28,9 @@ struct RunResult {
 struct RunOptions {
   // Limits the size of every file the program writes, as a full disk would.
   std::optional<std::uint64_t> fileSizeLimit;
+  // Both streams into one file, as `2>&1` does: RunResult::out then holds
+  // everything in the order written, and err stays empty.
+  bool oneStream = false;
 };
 
 // True when the programs run under an emulator rather than natively.

@@ -121,4 +121,52 @@ TEST_F(D88info, UnusualSectorsAreMarked) {
           "  track 5 (C 2 H 1): 0 sectors\n");
 }
 
+TEST_F(D88info, MarksAtTheirBoundaries) {
+  // The highest R and the lowest R repeated; a header that says fewer sectors
+  // than the walk finds (the count of 1 stands behind position 0, so the walk
+  // goes on to the third header, whose count of 3 ends it).
+  std::vector<Sector> highest = fixture::standardTrack(0, 1, 3);
+  highest.push_back(highest.back());
+  std::vector<Sector> lowest = fixture::standardTrack(2, 1, 2);
+  lowest.insert(lowest.begin(), lowest.front());
+  std::vector<Sector> fewer = fixture::standardTrack(4, 1, 3);
+  fewer[1].sectorCount = 1;
+  dir.write(kImage, Image().name("B").track(0, highest).track(2, lowest).track(4, fewer).bytes());
+  const auto result = run({"-t", kImage});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_NE(result.out.find("  track 0 (C 0 H 0): 4 sectors, R 1 2 3 3 | unusual: R 3 repeated\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("  track 2 (C 1 H 0): 3 sectors, R 1 1 2 | unusual: R 1 repeated\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("  track 4 (C 2 H 0): 3 sectors, R 1 2 3 | unusual: R 2's header "
+                            "says 1 sectors\n"),
+            std::string::npos)
+      << result.out;
+}
+
+TEST_F(D88info, ATrackListingStopsAtItsBoundAndSaysSoOnlyPastIt) {
+  // Empty sectors all with one ID: 1,024 are listed whole, 1,025 are cut.
+  const auto track = [](std::size_t sectors) {
+    std::vector<Sector> run(sectors, fixture::makeSector(0, 0, 1, 1, {}));
+    for (Sector& s : run) s.sectorCount = static_cast<std::uint16_t>(sectors);
+    return run;
+  };
+  dir.write(kImage, Image().track(0, track(1024)).track(2, track(1025)).bytes());
+  const auto result = run({"-t", kImage});
+  EXPECT_EQ(result.exitStatus, 0);
+  const auto line = [&](const std::string& start) {
+    const auto at = result.out.find(start);
+    return at == std::string::npos ? std::string()
+                                   : result.out.substr(at, result.out.find('\n', at) - at);
+  };
+  const std::string whole = line("  track 0 ");
+  const std::string cut = line("  track 2 ");
+  EXPECT_EQ(whole.find("(listing stops here)"), std::string::npos);
+  EXPECT_NE(whole.find("1024 sectors"), std::string::npos);
+  EXPECT_NE(cut.find("1024 sectors"), std::string::npos) << cut.substr(0, 40);
+  EXPECT_NE(cut.find(" 1 (listing stops here)"), std::string::npos);
+}
+
 }  // namespace

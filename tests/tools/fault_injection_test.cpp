@@ -145,6 +145,21 @@ TEST_P(FaultInjection, AnOutputNameTakenByAFolder) {
   EXPECT_TRUE(std::filesystem::is_empty(dir / "MUS00"));
 }
 
+TEST_P(FaultInjection, BothStreamsIntoOneFileKeepTheOrderOfEvents) {
+  // The error stands right after the progress line of the file that failed,
+  // before those of the cuts after it.
+  std::filesystem::create_directory(dir / "MUS00");
+  std::string expected = whole().out;
+  const std::string announced = rip_test::progress({"MUS00"});
+  expected.insert(expected.find(announced) + announced.size(), writeError("MUS00"));
+  rip_test::RunOptions oneStream;
+  oneStream.oneStream = true;
+  const auto result = run({kImage}, oneStream);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.err, "");
+}
+
 TEST_P(FaultInjection, AFolderWithoutWritePermission) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   std::filesystem::permissions(

@@ -45,12 +45,13 @@ add_test(NAME windows.start_wine
     sh -c "mkdir -p '${windows_dir}/wineprefix' && { '${RIP_WINESERVER}' -p && '${RIP_WINE}' wineboot --init; } >'${windows_dir}/wine-start.log' 2>&1 </dev/null")
 add_test(NAME windows.stop_wine
   COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${RIP_WINESERVER} -k)
-set_tests_properties(windows.start_wine PROPERTIES FIXTURES_SETUP wine)
-set_tests_properties(windows.stop_wine PROPERTIES FIXTURES_CLEANUP wine)
+# A fresh prefix takes Wine a while to set up.
+set_tests_properties(windows.start_wine PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+set_tests_properties(windows.stop_wine PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 
 add_test(NAME windows.diskimage_tests
   COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${RIP_WINE} ${windows_dir}/tests/diskimage_tests.exe)
-set_tests_properties(windows.diskimage_tests PROPERTIES FIXTURES_REQUIRED wine)
+set_tests_properties(windows.diskimage_tests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 
 # The same end-to-end tests, built to start the .exe files under Wine.
 add_executable(windows_tools_tests ${RIP_TOOLS_TEST_SOURCES})
@@ -63,4 +64,4 @@ rip_warnings(windows_tools_tests)
 gtest_discover_tests(windows_tools_tests
   DISCOVERY_MODE PRE_TEST
   TEST_PREFIX windows.
-  PROPERTIES FIXTURES_REQUIRED wine)
+  PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)

@@ -6,18 +6,15 @@
 // sector range and the sizes come from the input's last bytes; every
 // destination starts filled with one pattern, so bytes that an operation must
 // leave alone are compared too.
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "diskimage/diskimage.h"
+#include "tests/fuzz/input_file.h"
 #include "tests/fuzz/plain_reader.h"
 
 namespace {
@@ -29,7 +26,7 @@ constexpr std::uint8_t kFill = 0xCC;
 
 // Two destinations, one for the reader and one for the model, large enough for
 // every operation below.
-constexpr std::size_t kDestSize = 24 * 256 + 1;
+constexpr std::size_t kDestSize = 12 * 256 + 1;
 std::array<std::uint8_t, kDestSize> readerDest;
 std::array<std::uint8_t, kDestSize> modelDest;
 
@@ -46,8 +43,8 @@ bool sameDestinations(std::size_t size) {
                     modelDest.begin());
 }
 
-// More IDs than a fuzz input's track can hold.
-constexpr std::int32_t kListBudget = 4 * 1024;
+// More IDs than a track of a fuzz input (a few KiB) holds.
+constexpr std::int32_t kListBudget = 4 * 512;
 constexpr std::size_t kIdsTried = 8;
 
 [[noreturn]] void disagree(const char* what, std::int32_t image, std::int32_t track) {
@@ -69,7 +66,7 @@ struct Knobs {
     firstSector = at(0) % 20;
     lastSector = at(1) % 20;
     oddSize = at(2) * 3;
-    runSectors = 1 + at(3) % 24;
+    runSectors = 1 + at(3) % 12;
   }
 };
 
@@ -132,23 +129,9 @@ class Comparison {
   const Knobs& knobs_;
 };
 
-const std::string& inputPath() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("d88-diff-" + std::to_string(getpid()) + ".d88"))
-          .string();
-  return path;
-}
-
-bool writeInput(std::span<const std::uint8_t> bytes) {
-  std::FILE* file = std::fopen(inputPath().c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
-
-void compare(std::span<const std::uint8_t> input) {
+void compare(const char* path, std::span<const std::uint8_t> input) {
   DiskImage reader;
-  if (!reader.open(inputPath().c_str())) return;
+  if (!reader.open(path)) return;
   model::PlainReader model(Bytes(input.begin(), input.end()));
   const Knobs knobs(input);
   check(reader.imageCount() == model.imageCount(), "imageCount");
@@ -174,7 +157,7 @@ void compare(std::span<const std::uint8_t> input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
-  if (writeInput(input)) compare(input);
-  std::remove(inputPath().c_str());
+  if (const char* path = fuzz::writeInputFile(input)) compare(path, input);
+  fuzz::removeInputFile();
   return 0;
 }

@@ -2,34 +2,16 @@
 // through the whole call sequences of both cutting programs, and lists every
 // track of every image, with each destination buffer exactly as large as the
 // bytes asked for, so that AddressSanitizer catches any write past them.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "diskimage/diskimage.h"
+#include "tests/fuzz/input_file.h"
 #include "tools/cut_tables.h"
 
 namespace {
-
-const std::string& inputPath() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("d88-fuzz-" + std::to_string(getpid()) + ".d88"))
-          .string();
-  return path;
-}
-
-bool writeInput(std::span<const std::uint8_t> bytes) {
-  std::FILE* file = std::fopen(inputPath().c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
 
 void runCuts(DiskImage& disk, std::span<const Cut> cuts) {
   for (const Cut& cut : cuts) {
@@ -86,9 +68,9 @@ void refusedSelection(DiskImage& disk) {
   }
 }
 
-void runAll() {
+void runAll(const char* path) {
   DiskImage disk;
-  if (!disk.open(inputPath().c_str())) return;
+  if (!disk.open(path)) return;
   marlripSequence(disk);
   quenripSequence(disk);
   listEveryTrack(disk);
@@ -98,7 +80,7 @@ void runAll() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (writeInput(std::span(data, size))) runAll();
-  std::remove(inputPath().c_str());
+  if (const char* path = fuzz::writeInputFile(std::span(data, size))) runAll(path);
+  fuzz::removeInputFile();
   return 0;
 }

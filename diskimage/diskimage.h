@@ -64,6 +64,12 @@ struct SectorHeader {
   std::uint16_t dataSize() const;
 };
 
+// The differential fuzz target builds the reader with a tiny read window, so
+// that small inputs cross its edges all the time.
+#ifndef RIP_READ_WINDOW
+#define RIP_READ_WINDOW 16384
+#endif
+
 class DiskImage {
  public:
   static constexpr std::int32_t kMaxImages = 64;
@@ -75,12 +81,7 @@ class DiskImage {
   // A walk over a track reads at most this many headers: the most that any
   // header's sector count can announce.
   static constexpr std::int32_t kMaxWalkHeaders = 65535;
-  // Bytes of the file held at once; a standard track is 4,352 bytes. The
-  // differential fuzz target builds the reader with a tiny window, so that
-  // small inputs cross its edges all the time.
-#ifndef RIP_READ_WINDOW
-#define RIP_READ_WINDOW 16384
-#endif
+  // Bytes of the file held at once; a standard track is 4,352 bytes.
   static constexpr std::size_t kWindowSize = RIP_READ_WINDOW;
 
   DiskImage();
@@ -95,22 +96,12 @@ class DiskImage {
   bool selectImage(std::int32_t k);
   void setSectorRange(std::int32_t first, std::int32_t last);
 
-  std::int32_t imageCount() const {
-    return count;
-  }
-  std::int32_t currentImage() const {
-    return current;
-  }
-  std::int32_t mediaType() const {
-    return media;
-  }
-  const char* diskName() const {
-    return name.data();
-  }
+  std::int32_t imageCount() const { return count; }
+  std::int32_t currentImage() const { return current; }
+  std::int32_t mediaType() const { return media; }
+  const char* diskName() const { return name.data(); }
   // The selected image's size from its header; 0 while no image is selected.
-  std::int32_t imageSize() const {
-    return diskSize;
-  }
+  std::int32_t imageSize() const { return diskSize; }
   // True when the selected image holds the track, as the sector operations see it.
   bool hasTrack(std::int32_t track) const {
     std::int64_t position = 0;

@@ -53,6 +53,7 @@ bool DiskImage::open(const char* fileName) {
   if (file == nullptr) return false;
   // The window is the only buffer: each refill is then one seek and one read.
   std::setvbuf(file, nullptr, _IONBF, 0);
+  length = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
 
   ImageHeader header;
   std::int64_t offset = 0;
@@ -76,6 +77,7 @@ bool DiskImage::close() {
   if (file != nullptr) std::fclose(file);
   file = nullptr;
   count = 0;
+  length = -1;
   forgetSelection();
   trackOffset.fill(0);
   name.fill(0);
@@ -87,6 +89,7 @@ void DiskImage::forgetSelection() {
   imageBase = -1;
   current = -1;
   media = -1;
+  protect = -1;
   diskSize = 0;
   name[0] = 0;
 }
@@ -104,6 +107,7 @@ bool DiskImage::selectImage(std::int32_t k) {
   imageBase = imageOffset[k];
   for (std::int32_t t = 0; t < kTrackCount; ++t) trackOffset[t] = header.trackOffset(t);
   media = header.mediaType();
+  protect = header.writeProtect();
   diskSize = header.diskSize();
   const auto nameBytes =
       std::span(header.bytes).subspan<ImageHeader::kNameOffset, ImageHeader::kNameLength>();

@@ -23,7 +23,8 @@ std::uint16_t readLe16(std::span<const std::uint8_t, 2> bytes);
 
 // Image header, at the start of every image (all numbers little-endian):
 //   0x00  16 bytes   name, a zero byte ends it early
-//   0x10  11 bytes   not interpreted
+//   0x10  10 bytes   not interpreted
+//   0x1A  u8         write protection: 0x00 none, 0x10 protected
 //   0x1B  u8         media type
 //   0x1C  u32        disk size: the whole image, this header included
 //   0x20  164 x u32  track offsets from the image's first byte; 0 = no track
@@ -31,6 +32,7 @@ struct ImageHeader {
   static constexpr std::size_t kSize = 0x2B0;
   static constexpr std::size_t kNameOffset = 0x00;
   static constexpr std::size_t kNameLength = 16;
+  static constexpr std::size_t kWriteProtectOffset = 0x1A;
   static constexpr std::size_t kMediaTypeOffset = 0x1B;
   static constexpr std::size_t kDiskSizeOffset = 0x1C;
   static constexpr std::size_t kTrackTableOffset = 0x20;
@@ -38,6 +40,7 @@ struct ImageHeader {
 
   std::array<std::uint8_t, kSize> bytes{};
 
+  std::uint8_t writeProtect() const { return bytes[kWriteProtectOffset]; }
   std::uint8_t mediaType() const { return bytes[kMediaTypeOffset]; }
   std::int32_t diskSize() const;
   std::int32_t trackOffset(std::int32_t track) const;
@@ -47,11 +50,17 @@ static_assert(ImageHeader::kTrackTableOffset + 4 * ImageHeader::kTrackCount == I
 // Sector header, in front of every sector's data:
 //   0  u8  C    1  u8  H    2  u8  R    3  u8  N (the sector holds 128 << N bytes)
 //   4  u16 sector count of the track
-//   6  8 bytes, not interpreted
+//   6  u8  density: 0x00 double, 0x40 single
+//   7  u8  deleted-data mark: 0x10 when the sector holds deleted data
+//   8  u8  status the controller reported on reading it: 0x00 normal
+//   9  5 bytes, not interpreted
 //   14 u16 data size: the data bytes that follow this header
 struct SectorHeader {
   static constexpr std::size_t kSize = 16;
   static constexpr std::size_t kSectorCountOffset = 4;
+  static constexpr std::size_t kDensityOffset = 6;
+  static constexpr std::size_t kDeletedMarkOffset = 7;
+  static constexpr std::size_t kStatusOffset = 8;
   static constexpr std::size_t kDataSizeOffset = 14;
 
   std::array<std::uint8_t, kSize> bytes{};
@@ -61,7 +70,17 @@ struct SectorHeader {
   std::uint8_t r() const { return bytes[2]; }
   std::uint8_t n() const { return bytes[3]; }
   std::uint16_t sectorCount() const;
+  std::uint8_t density() const { return bytes[kDensityOffset]; }
+  std::uint8_t deletedMark() const { return bytes[kDeletedMarkOffset]; }
+  std::uint8_t status() const { return bytes[kStatusOffset]; }
   std::uint16_t dataSize() const;
+};
+
+// A sector's place in a run of sectors: its track index and the C, H and R
+// of its ID.
+struct RunPosition {
+  std::int32_t track, c, h, r;
+  bool operator==(const RunPosition&) const = default;
 };
 
 // The differential fuzz target builds the reader with a tiny read window, so
@@ -102,6 +121,22 @@ class DiskImage {
   const char* diskName() const { return name.data(); }
   // The selected image's size from its header; 0 while no image is selected.
   std::int32_t imageSize() const { return diskSize; }
+  // The selected image's write-protect byte; -1 while no image is selected.
+  std::int32_t writeProtect() const { return protect; }
+  // The selected image's track table entry as stored; 0 for an index outside it.
+  std::int32_t trackTableEntry(std::int32_t track) const {
+    return track < 0 || track > kLastTrack ? 0 : trackOffset[static_cast<std::size_t>(track)];
+  }
+  // Where image k begins in the file; -1 for an index that was not listed.
+  std::int64_t imageStart(std::int32_t k) const {
+    return k < 0 || k >= count ? -1 : imageOffset[static_cast<std::size_t>(k)];
+  }
+  // The file's length when it was opened; -1 when no file is open or the
+  // length can't be told.
+  std::int64_t fileSize() const { return length; }
+  // The sector that follows `at` in a run: the next R, or after lastSector
+  // the firstSector of the next side, and after side 1 of the next cylinder.
+  RunPosition nextInRun(RunPosition at) const;
   // True when the selected image holds the track, as the sector operations see it.
   bool hasTrack(std::int32_t track) const {
     std::int64_t position = 0;
@@ -167,6 +202,8 @@ class DiskImage {
   std::array<std::int32_t, kTrackCount> trackOffset{};
   std::int32_t media = -1;
   std::array<char, ImageHeader::kNameLength + 1> name{};
+  std::int32_t protect = -1;
+  std::int64_t length = -1;
 
   // The file's bytes from windowStart on, as the last refill found them;
   // windowLength is short where the file ended, 0 when nothing is held.

@@ -80,39 +80,35 @@ std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int
   // ID is the one a walk for that ID stops at, so every result is the same.
   TrackSectors sectors;
   std::int32_t sectorsTrack = -1;
+  RunPosition at{track, c, h, r};
   std::int32_t done = 0;
   while (done < wanted) {
-    if (sectorsTrack != track) {
-      findSectors(track, c, h, n, sectors);
-      sectorsTrack = track;
+    if (sectorsTrack != at.track) {
+      findSectors(at.track, at.c, at.h, n, sectors);
+      sectorsTrack = at.track;
     }
     // A sector not found, short, or cut off by the end of the file ends the run.
-    if (r < 0 || r >= static_cast<std::int32_t>(sectors.held.size()) ||
-        !sectors.held[static_cast<std::size_t>(r)]) {
+    if (at.r < 0 || at.r >= static_cast<std::int32_t>(sectors.held.size()) ||
+        !sectors.held[static_cast<std::size_t>(at.r)]) {
       return done;
     }
     const std::int32_t chunk = std::min(sectorLength, wanted - done);
-    const SectorPlace& place = sectors.places[static_cast<std::size_t>(r)];
+    const SectorPlace& place = sectors.places[static_cast<std::size_t>(at.r)];
     const auto copySize = std::min<std::size_t>(place.dataSize, static_cast<std::size_t>(chunk));
     const auto into = dest.subspan(static_cast<std::size_t>(done), copySize);
     if (readAt(place.dataPosition, into) < static_cast<std::size_t>(chunk)) return done;
     done += chunk;
-    // A sector was found, so c, h and r are 0 to 255 and track at most 163:
-    // none of the steps below can overflow.
-    if (r == lastSector) {
-      ++track;
-      if (h == 0) {
-        h = 1;
-      } else {
-        h = 0;
-        ++c;
-      }
-      r = firstSector;
-    } else {
-      ++r;
-    }
+    // A sector was found, so C, H and R are 0 to 255 and the track at most
+    // 163: no step can overflow.
+    at = nextInRun(at);
   }
   return done;
+}
+
+RunPosition DiskImage::nextInRun(RunPosition at) const {
+  if (at.r != lastSector) return {at.track, at.c, at.h, at.r + 1};
+  if (at.h == 0) return {at.track + 1, at.c, 1, firstSector};
+  return {at.track + 1, at.c + 1, 0, firstSector};
 }
 
 void DiskImage::findSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t n,

@@ -31,6 +31,7 @@ class ImageListing : public ::testing::Test {
   void expectNoSelection() {
     EXPECT_EQ(disk.currentImage(), -1);
     EXPECT_EQ(disk.mediaType(), -1);
+    EXPECT_EQ(disk.writeProtect(), -1);
     EXPECT_STREQ(disk.diskName(), "");
   }
 
@@ -253,6 +254,32 @@ TEST_F(ImageListing, OpenWithoutANameOnlyCloses) {
   EXPECT_EQ(disk.imageCount(), 0);
   expectNoSelection();
   EXPECT_FALSE(disk.selectImage(0));
+}
+
+TEST_F(ImageListing, WriteProtectionAndTrackTableEntriesAreGivenAsStored) {
+  ASSERT_TRUE(openBytes(named("P").writeProtect(0x10).trackOffset(5, 0xFFFFFFF0).bytes()));
+  ASSERT_TRUE(disk.selectImage(0));
+  EXPECT_EQ(disk.writeProtect(), 0x10);
+  EXPECT_EQ(disk.trackTableEntry(0), static_cast<std::int32_t>(fixture::kImageHeaderSize));
+  EXPECT_EQ(disk.trackTableEntry(1), 0);
+  EXPECT_EQ(disk.trackTableEntry(5), -16);
+  EXPECT_EQ(disk.trackTableEntry(-1), 0);
+  EXPECT_EQ(disk.trackTableEntry(164), 0);
+}
+
+TEST_F(ImageListing, ImageStartsAndTheFileSize) {
+  const Bytes first = named("A").bytes();
+  const Bytes bytes = fixture::join({first, named("B").bytes(), Bytes(10, 0)});
+  EXPECT_EQ(disk.fileSize(), -1);
+  ASSERT_TRUE(openBytes(bytes));
+  EXPECT_EQ(disk.fileSize(), static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(disk.imageStart(0), 0);
+  EXPECT_EQ(disk.imageStart(1), static_cast<std::int64_t>(first.size()));
+  EXPECT_EQ(disk.imageStart(2), -1);
+  EXPECT_EQ(disk.imageStart(-1), -1);
+  disk.close();
+  EXPECT_EQ(disk.fileSize(), -1);
+  EXPECT_EQ(disk.imageStart(0), -1);
 }
 
 }  // namespace

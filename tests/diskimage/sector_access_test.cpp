@@ -481,6 +481,32 @@ TEST_F(SectorAccess, ListSectorHeadersGivesWholeHeadersInStoredOrder) {
   EXPECT_EQ(disk.listSectorHeaders(46, headers), 0);
 }
 
+TEST_F(SectorAccess, SectorHeadersGiveDensityDeletedMarkAndStatus) {
+  Sector marked = fixture::makeSector(0, 0, 2, 1, Bytes(256, 0));
+  marked.density = 0x40;
+  marked.deletedMark = 0x10;
+  marked.status = 0xB0;
+  load(Image().track(0, {fixture::makeSector(0, 0, 1, 1, Bytes(256, 0)), marked}));
+  std::array<SectorHeader, 2> headers{};
+  ASSERT_EQ(disk.listSectorHeaders(0, headers), 2);
+  EXPECT_EQ(headers[0].density(), 0x00);
+  EXPECT_EQ(headers[0].deletedMark(), 0x00);
+  EXPECT_EQ(headers[0].status(), 0x00);
+  EXPECT_EQ(headers[1].density(), 0x40);
+  EXPECT_EQ(headers[1].deletedMark(), 0x10);
+  EXPECT_EQ(headers[1].status(), 0xB0);
+}
+
+TEST_F(SectorAccess, NextInRunStepsThroughTheSectorRange) {
+  disk.setSectorRange(1, 16);
+  EXPECT_EQ(disk.nextInRun({45, 22, 1, 12}), (RunPosition{45, 22, 1, 13}));
+  EXPECT_EQ(disk.nextInRun({45, 22, 1, 16}), (RunPosition{46, 23, 0, 1}));
+  EXPECT_EQ(disk.nextInRun({48, 24, 0, 16}), (RunPosition{49, 24, 1, 1}));
+  EXPECT_EQ(disk.nextInRun({45, 22, 1, 17}), (RunPosition{45, 22, 1, 18}));
+  disk.setSectorRange(4, 8);
+  EXPECT_EQ(disk.nextInRun({3, 1, 1, 8}), (RunPosition{4, 2, 0, 4}));
+}
+
 TEST_F(SectorAccess, HasTrackTellsWhichTracksTheSectorOperationsReach) {
   load(Image()
            .track(0, fixture::standardTrack(0))

@@ -1,130 +1,267 @@
-// d88info: shows what a D88 file holds, as the reader sees it: every image
-// with its name, media type, size and number of tracks, and with --tracks
-// every track's sectors in stored order, marking anything unusual. It tells a
-// user why a cut found nothing: a missing track, odd sector IDs, another disk.
-#include <algorithm>
-#include <array>
+// d88info: shows what a D88 file holds, as the cutters' reader sees it, and
+// why a cut finds nothing: every image with its name, media type, size and
+// tracks; with --tracks every track's sectors in stored order, marking what is
+// unusual; with --check one line a file for scripts; with --cuts what marlrip
+// or quenrip would cut from the file, and why a cut yields less than all.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "diskimage/diskimage.h"
+#include "tools/cut_report.h"
+#include "tools/disk_report.h"
 
 namespace {
 
-constexpr char kUsage[] = "Usage: d88info [--tracks|-t] d88file\n";
+constexpr char kUsage[] =
+    "Usage: d88info [--tracks|-t] d88file...\n"
+    "       d88info --check d88file...\n"
+    "       d88info --cuts marlrip|quenrip d88file...\n"
+    "       d88info --help\n";
 
-// More sectors than any real track holds; a crafted track may run on.
-constexpr std::size_t kMaxListedSectors = 1024;
+// Exit statuses: a problem found by --check, and everything else that fails.
+constexpr int kFailed = 1;
+constexpr int kProblemsFound = 2;
+
+enum class Mode { list, check, cuts };
+enum class Program { marlrip, quenrip };
 
 struct Options {
+  Mode mode = Mode::list;
   bool tracks = false;
-  const char* path = nullptr;
   bool help = false;
+  Program program = Program::marlrip;
+  std::vector<const char*> paths;
 };
 
-// Takes at most one option and exactly one file name, in any order.
+bool is(const char* arg, const char* long_, const char* short_ = nullptr) {
+  return std::strcmp(arg, long_) == 0 || (short_ != nullptr && std::strcmp(arg, short_) == 0);
+}
+
+bool setMode(Options& options, Mode mode) {
+  if (options.mode != Mode::list) return false;
+  options.mode = mode;
+  return true;
+}
+
+// Options in any order, then or among the files; --cuts takes the program's name.
 bool parseCommandLine(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+    if (is(arg, "--help", "-h")) {
       options.help = true;
-    } else if (std::strcmp(arg, "--tracks") == 0 || std::strcmp(arg, "-t") == 0) {
+    } else if (is(arg, "--tracks", "-t")) {
       options.tracks = true;
-    } else if (arg[0] == '-' || options.path != nullptr) {
+    } else if (is(arg, "--check")) {
+      if (!setMode(options, Mode::check)) return false;
+    } else if (is(arg, "--cuts")) {
+      if (!setMode(options, Mode::cuts) || ++i == argc) return false;
+      if (is(argv[i], "marlrip")) {
+        options.program = Program::marlrip;
+      } else if (is(argv[i], "quenrip")) {
+        options.program = Program::quenrip;
+      } else {
+        return false;
+      }
+    } else if (arg[0] == '-') {
       return false;
     } else {
-      options.path = arg;
+      options.paths.push_back(arg);
     }
   }
-  return options.help || options.path != nullptr;
+  if (options.help) return true;
+  return !options.paths.empty() && !(options.tracks && options.mode != Mode::list);
 }
 
-const char* mediaName(std::int32_t media) {
-  switch (media) {
-    case 0x00:
-      return " (2D)";
-    case 0x10:
-      return " (2DD)";
-    case 0x20:
-      return " (2HD)";
-    default:
-      return "";
+std::string plural(std::int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator = "; ") {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
+  return text;
+}
+
+void printLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+// ---- the listing ----
+
+std::string trackLine(const report::ImageReport& image, const report::TrackReport& track) {
+  std::string line =
+      "  track " + std::to_string(track.index) + " (C " + std::to_string(track.cylinder);
+  if (!image.oneSided) line += " H " + std::to_string(track.side);
+  line += "): " + plural(static_cast<std::int64_t>(track.sectors.size()), "sector", "sectors");
+  if (!track.sectors.empty()) {
+    line += " of " + std::to_string(128 << track.usualSizeCode) + " bytes (N " +
+            std::to_string(track.usualSizeCode) + "), R";
+    for (const SectorHeader& s : track.sectors) line += " " + std::to_string(s.r());
   }
+  if (track.cutAtBound) line += " (listing stops here)";
+  if (!track.unusual.empty()) line += " | unusual: " + joined(track.unusual);
+  if (!track.problems.empty()) line += " | problem: " + joined(track.problems);
+  return line;
 }
 
-std::int32_t trackCount(const DiskImage& disk) {
-  std::int32_t tracks = 0;
-  for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) tracks += disk.hasTrack(t) ? 1 : 0;
-  return tracks;
-}
-
-const char* plural(std::int32_t count, const char* one, const char* many) {
-  return count == 1 ? one : many;
-}
-
-void printImage(const DiskImage& disk, std::int32_t position) {
-  const std::int32_t tracks = trackCount(disk);
-  std::printf("image %d: name \"%s\", media 0x%02X%s, %u bytes, %d %s\n", position, disk.diskName(),
-              static_cast<unsigned>(disk.mediaType()), mediaName(disk.mediaType()),
-              static_cast<std::uint32_t>(disk.imageSize()), tracks,
-              plural(tracks, "track", "tracks"));
-}
-
-// The size code most sectors of the track have; the lowest of equals.
-int usualSizeCode(std::span<const SectorHeader> sectors) {
-  std::array<int, 256> counts{};
-  for (const SectorHeader& s : sectors) ++counts[s.n()];
-  return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-}
-
-// What is unusual about a track's sectors, as "; "-separated notes.
-std::string unusualNotes(std::int32_t track, std::span<const SectorHeader> sectors) {
-  std::string notes;
-  auto note = [&notes](const std::string& text) { notes += (notes.empty() ? "" : "; ") + text; };
-  const int usualN = usualSizeCode(sectors);
-  for (const SectorHeader& s : sectors) {
-    const std::string r = "R " + std::to_string(s.r());
-    if (s.c() != track / 2 || s.h() != track % 2) {
-      note(r + " has C " + std::to_string(s.c()) + " H " + std::to_string(s.h()));
+// Each track's problems, one line each; tracks in a row with the one same
+// problem share a line.
+void printTrackProblems(const std::vector<report::TrackReport>& tracks) {
+  for (std::size_t i = 0; i < tracks.size();) {
+    const std::vector<std::string>& problems = tracks[i].problems;
+    std::size_t last = i;
+    while (problems.size() == 1 && last + 1 < tracks.size() &&
+           tracks[last + 1].index == tracks[last].index + 1 &&
+           tracks[last + 1].problems == problems) {
+      ++last;
     }
-    if (s.n() != usualN) note(r + " has N " + std::to_string(s.n()));
-    if (s.sectorCount() != sectors.size()) {
-      note(r + "'s header says " + std::to_string(s.sectorCount()) + " sectors");
-    }
+    const std::string where = last == i ? "track " + std::to_string(tracks[i].index)
+                                        : "tracks " + std::to_string(tracks[i].index) + " to " +
+                                              std::to_string(tracks[last].index) + ", each";
+    for (const std::string& problem : problems) printLine("  problem: " + where + ": " + problem);
+    i = last + 1;
   }
-  std::array<int, 256> seen{};
-  int lowest = 255;
-  int highest = 0;
-  for (const SectorHeader& s : sectors) {
-    ++seen[s.r()];
-    lowest = std::min(lowest, int{s.r()});
-    highest = std::max(highest, int{s.r()});
-  }
-  for (int r = lowest; r <= highest; ++r) {
-    if (seen[r] > 1) note("R " + std::to_string(r) + " repeated");
-    if (seen[r] == 0) note("R " + std::to_string(r) + " missing");
-  }
-  return notes;
 }
 
-void printTrack(DiskImage& disk, std::int32_t track) {
-  // One more than is listed, to tell a track of exactly the bound from a longer one.
-  static std::array<SectorHeader, kMaxListedSectors + 1> sectors;
-  const auto walked = static_cast<std::size_t>(disk.listSectorHeaders(track, sectors));
-  const std::size_t found = std::min(walked, kMaxListedSectors);
-  const auto listed = std::span<const SectorHeader>(sectors).first(found);
+void printImage(const report::ImageReport& image, bool tracks) {
+  std::string line =
+      "image " + std::to_string(image.position) + ": name \"" + image.name + "\", media ";
+  char media[8];
+  std::snprintf(media, sizeof media, "0x%02X", static_cast<unsigned>(image.media));
+  line += media;
+  if (*report::mediaName(image.media) != '\0')
+    line += std::string(" (") + report::mediaName(image.media) + ")";
+  line += ", " + std::to_string(static_cast<std::uint32_t>(image.diskSize)) + " bytes, " +
+          plural(static_cast<std::int64_t>(image.tracks.size()), "track", "tracks");
+  if (image.writeProtect != 0) line += ", write-protected";
+  printLine(line);
+  for (const std::string& note : image.notes) printLine("  note: " + note);
+  for (const std::string& problem : image.problems) printLine("  problem: " + problem);
+  if (tracks) {
+    for (const report::TrackReport& track : image.tracks) printLine(trackLine(image, track));
+  } else {
+    printTrackProblems(image.tracks);
+  }
+}
 
-  std::string line = "  track " + std::to_string(track) + " (C " + std::to_string(track / 2) +
-                     " H " + std::to_string(track % 2) + "): " + std::to_string(found) + " " +
-                     plural(static_cast<std::int32_t>(found), "sector", "sectors");
-  if (found > 0) line += ", R";
-  for (const SectorHeader& s : listed) line += " " + std::to_string(s.r());
-  if (walked > kMaxListedSectors) line += " (listing stops here)";
-  const std::string notes = unusualNotes(track, listed);
-  if (!notes.empty()) line += " | unusual: " + notes;
-  std::printf("%s\n", line.c_str());
+void printFile(const char* path, const report::FileReport& file, bool tracks) {
+  printLine(std::string(path) + ": " +
+            plural(static_cast<std::int64_t>(file.images.size()), "image", "images") + ", " +
+            plural(file.fileSize, "byte", "bytes"));
+  for (const std::string& problem : file.problems) printLine("problem: " + problem);
+  for (const report::ImageReport& image : file.images) printImage(image, tracks);
+}
+
+// ---- --check ----
+
+constexpr std::size_t kProblemsOnACheckLine = 3;
+
+bool printCheck(const char* path, const report::FileReport& file) {
+  std::vector<std::string> problems = file.allProblems();
+  if (problems.empty()) {
+    printLine(std::string(path) + ": OK");
+    return true;
+  }
+  const std::size_t more = problems.size() - std::min(problems.size(), kProblemsOnACheckLine);
+  problems.resize(problems.size() - more);
+  if (more > 0)
+    problems.push_back("and " +
+                       plural(static_cast<std::int64_t>(more), "more problem", "more problems"));
+  printLine(std::string(path) + ": " + joined(problems));
+  return false;
+}
+
+// ---- --cuts ----
+
+std::string sectorText(const cuts::SectorFault& fault) {
+  const RunPosition& at = fault.at;
+  std::string where = "track " + std::to_string(at.track) + " (C " + std::to_string(at.c) + " H " +
+                      std::to_string(at.h) + ") R " + std::to_string(at.r) + " N " +
+                      std::to_string(fault.n);
+  const std::string track = "track " + std::to_string(at.track);
+  switch (fault.fault) {
+    case cuts::Fault::pastLastTrack:
+      return where + ": past track 163, the last a disk image has";
+    case cuts::Fault::trackAbsent:
+      return where + ": " + track + " is not in the image";
+    case cuts::Fault::trackBeyondImage:
+      return where + ": " + track + " lies beyond the image (" + fault.detail + ")";
+    case cuts::Fault::trackPastFileEnd:
+      return where + ": " + track + " starts past the end of the file (" + fault.detail + ")";
+    case cuts::Fault::noSuchSector:
+      return where + ": no such sector on " + track + " (" + fault.detail + ")";
+    case cuts::Fault::shortData:
+      return where + ": " + fault.detail;
+    case cuts::Fault::fileEnds:
+      return where + ": the file ends inside its data (" + fault.detail + ")";
+  }
+  return where;
+}
+
+void printCut(const cuts::CutOutcome& outcome) {
+  const std::string name = outcome.cut->fileName;
+  if (!outcome.written()) {
+    printLine(name + ": not written, nothing read: " + sectorText(*outcome.stop));
+    return;
+  }
+  std::string line =
+      name + ": written, " + plural(outcome.fromDisk, "byte", "bytes") + " from the disk";
+  if (outcome.zeros() > 0) line += " and " + plural(outcome.zeros(), "zero byte", "zero bytes");
+  if (outcome.stop) line += "; the run stopped at " + sectorText(*outcome.stop);
+  printLine(line);
+}
+
+std::string signatureText(const std::vector<std::uint8_t>& bytes) {
+  constexpr std::size_t kShown = 8;
+  std::string text;
+  char hexByte[4];
+  for (std::size_t i = 0; i < std::min(bytes.size(), kShown); ++i) {
+    std::snprintf(hexByte, sizeof hexByte, " %02X", bytes[i]);
+    text += hexByte;
+  }
+  return text;
+}
+
+// The disk kinds as d88info names them, in the order of kDiskKinds.
+constexpr const char* kKindNames[] = {"program disk", "campaign disk"};
+static_assert(std::size(kKindNames) == kDiskKinds.size());
+
+void printQuenrip(DiskImage& disk) {
+  for (const cuts::ImageVerdict& v : cuts::explainQuenrip(disk)) {
+    std::string line = "image " + std::to_string(v.image + 1) + ": ";
+    if (v.unread) {
+      printLine(line + "no signature sector: " + sectorText(*v.unread));
+      continue;
+    }
+    line += "signature sector" + signatureText(v.signature) + ": ";
+    if (v.kind < kDiskKinds.size()) {
+      printLine(line + kKindNames[v.kind]);
+      for (const cuts::CutOutcome& outcome : v.cuts) printCut(outcome);
+    } else if (v.takenEarlier < kDiskKinds.size()) {
+      printLine(line + "a " + kKindNames[v.takenEarlier] + ", but image " +
+                std::to_string(v.earlierImage + 1) + " was taken as one already");
+    } else {
+      printLine(line + "neither disk");
+    }
+  }
+}
+
+void printCuts(const char* path, DiskImage& disk, Program program) {
+  if (program == Program::marlrip) {
+    printLine(std::string(path) + ": what marlrip cuts from image 1");
+    if (disk.imageCount() == 0)
+      printLine("no image: nothing is cut");
+    else
+      for (const cuts::CutOutcome& outcome : cuts::explainMarlrip(disk)) printCut(outcome);
+  } else {
+    printLine(std::string(path) + ": what quenrip finds and cuts");
+    if (disk.imageCount() == 0) printLine("no image: nothing is cut");
+    printQuenrip(disk);
+  }
 }
 
 }  // namespace
@@ -133,26 +270,34 @@ int main(int argc, char** argv) {
   Options options;
   if (!parseCommandLine(argc, argv, options)) {
     std::fputs(kUsage, stderr);
-    return 1;
+    return kFailed;
   }
   if (options.help) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  DiskImage disk;
-  if (!disk.open(options.path)) {
-    std::fprintf(stderr, "d88info: cannot open %s\n", options.path);
-    return 1;
-  }
-  const std::int32_t images = disk.imageCount();
-  std::printf("%s: %d %s\n", options.path, images, plural(images, "image", "images"));
-  for (std::int32_t k = 0; k < images; ++k) {
-    if (!disk.selectImage(k)) continue;
-    printImage(disk, k + 1);
-    if (!options.tracks) continue;
-    for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) {
-      if (disk.hasTrack(t)) printTrack(disk, t);
+  bool opened = true;
+  bool clean = true;
+  for (const char* path : options.paths) {
+    DiskImage disk;
+    if (!disk.open(path)) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "d88info: cannot open %s\n", path);
+      opened = false;
+      continue;
+    }
+    switch (options.mode) {
+      case Mode::list:
+        printFile(path, report::analyseFile(disk), options.tracks);
+        break;
+      case Mode::check:
+        clean = printCheck(path, report::analyseFile(disk)) && clean;
+        break;
+      case Mode::cuts:
+        printCuts(path, disk, options.program);
+        break;
     }
   }
-  return 0;
+  if (!opened) return kFailed;
+  return clean ? 0 : kProblemsFound;
 }

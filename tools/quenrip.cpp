@@ -6,6 +6,7 @@
 #include <span>
 
 #include "tools/cutter.h"
+#include "tools/disk_scan.h"
 
 namespace {
 
@@ -24,24 +25,12 @@ const std::array<const char*, kDiskKinds.size()> kAnnouncements{
 
 int main(int argc, char** argv) {
   if (!openImageFromCommandLine(argc, argv, "Usage: quenrip [d88file]\n")) return 1;
-
-  std::array<bool, kDiskKinds.size()> found{};
   bool allWritten = true;
-  const std::int32_t images = theDisk.imageCount();
-  for (std::int32_t k = 0; k < images; ++k) {
-    theDisk.selectImage(k);
-    theDisk.setSectorRange(kFirstSector, kLastSector);
-    // Only the bytes this image delivered count: whatever an earlier cut left
-    // in the buffer behind them never makes a disk recognised.
-    using S = SignatureSector;
-    const std::int32_t delivered =
-        theDisk.readSector(S::track, S::c, S::h, S::r, S::n, cutBuffer, S::size);
-    const auto sector = std::span(cutBuffer).first(static_cast<std::size_t>(delivered));
-    const std::size_t kind = recogniseDisk(sector, found);
-    if (kind == kDiskKinds.size()) continue;
-    std::printf(kAnnouncements[kind], k + 1);
-    found[kind] = true;
-    allWritten = runCuts(kDiskKinds[kind].cuts) && allWritten;
-  }
+  scanDisks(theDisk, cutBuffer,
+            [&](std::int32_t k, std::span<const std::uint8_t>, std::size_t kind) {
+              if (kind == kDiskKinds.size()) return;
+              std::printf(kAnnouncements[kind], k + 1);
+              allWritten = runCuts(kDiskKinds[kind].cuts) && allWritten;
+            });
   return exitStatus(allWritten);
 }

@@ -1,0 +1,35 @@
+// quenrip's scan over the images of a D88 file, shared by the program, by
+// d88info's explanation of it, and by the fuzz target and the benchmark, so
+// that all of them ask the reader the same things in the same order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "diskimage/diskimage.h"
+#include "tools/cut_tables.h"
+
+// For each image in file order: selects it, sets the programs' sector range,
+// reads its signature sector into the start of `buffer` and recognises it.
+// Calls onImage(k, delivered bytes, kind), kind being kDiskKinds.size() for
+// an image that is not recognised; a kind counts as found from then on.
+template <typename OnImage>
+void scanDisks(DiskImage& disk, std::span<std::uint8_t> buffer, OnImage onImage) {
+  std::array<bool, kDiskKinds.size()> found{};
+  const std::int32_t images = disk.imageCount();
+  for (std::int32_t k = 0; k < images; ++k) {
+    disk.selectImage(k);
+    disk.setSectorRange(kFirstSector, kLastSector);
+    using S = SignatureSector;
+    const std::int32_t delivered =
+        disk.readSector(S::track, S::c, S::h, S::r, S::n, buffer, S::size);
+    // Only the bytes this image delivered count: whatever an earlier cut left
+    // in the buffer behind them never makes a disk recognised.
+    const auto sector =
+        std::span<const std::uint8_t>(buffer).first(static_cast<std::size_t>(delivered));
+    const std::size_t kind = recogniseDisk(sector, found);
+    if (kind < kDiskKinds.size()) found[kind] = true;
+    onImage(k, sector, kind);
+  }
+}

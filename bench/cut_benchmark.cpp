@@ -15,6 +15,7 @@
 #include "diskimage/diskimage.h"
 #include "tests/fixture/d88_builder.h"
 #include "tools/cut_tables.h"
+#include "tools/disk_scan.h"
 
 namespace {
 
@@ -57,18 +58,9 @@ void marlripSequence(const std::filesystem::path& path) {
 void quenripSequence(const std::filesystem::path& path) {
   DiskImage disk;
   disk.open(path.string().c_str());
-  std::array<bool, kDiskKinds.size()> found{};
-  for (std::int32_t k = 0; k < disk.imageCount(); ++k) {
-    disk.selectImage(k);
-    disk.setSectorRange(kFirstSector, kLastSector);
-    using S = SignatureSector;
-    const auto got = disk.readSector(S::track, S::c, S::h, S::r, S::n, buffer, S::size);
-    const auto sector = std::span(buffer).first(static_cast<std::size_t>(got));
-    const std::size_t kind = recogniseDisk(sector, found);
-    if (kind == kDiskKinds.size()) continue;
-    found[kind] = true;
-    readCuts(disk, kDiskKinds[kind].cuts);
-  }
+  scanDisks(disk, buffer, [&](std::int32_t, std::span<const std::uint8_t>, std::size_t kind) {
+    if (kind < kDiskKinds.size()) readCuts(disk, kDiskKinds[kind].cuts);
+  });
 }
 
 template <void (*Sequence)(const std::filesystem::path&)>

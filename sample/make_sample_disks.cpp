@@ -2,8 +2,6 @@
 // They hold made-up data laid out where the programs look for it, so that a
 // first run shows the programs at work without any game's disks.
 #include <algorithm>
-#include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <span>
 
@@ -34,23 +32,15 @@ fixture::Image sampleImage(const char* name, int disk,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("Usage: make_sample_disks OUTPUT_DIR\n", stderr);
-    return 1;
-  }
-  try {
-    const std::filesystem::path dir = argv[1];
-    // One disk, for marlrip.
-    fixture::writeFile(dir / "sample.d88", sampleImage("SAMPLE DISK", 0).bytes());
-    // A game's set of disks in one file, for quenrip: a user disk that is
-    // passed over, then the campaign disk and the program disk.
-    fixture::writeFile(dir / "game.d88",
-                       fixture::join({sampleImage("USER DISK", 1).bytes(),
-                                      sampleImage("CAMPAIGN", 2, kCampaignSignature).bytes(),
-                                      sampleImage("PROGRAM", 3, kProgramSignature).bytes()}));
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "make_sample_disks: %s\n", error.what());
-    return 1;
-  }
-  return 0;
+  return fixture::writeFilesMain(
+      argc, argv, "make_sample_disks", [](const std::filesystem::path& dir) {
+        // One disk, for marlrip.
+        fixture::writeFile(dir / "sample.d88", sampleImage("SAMPLE DISK", 0).bytes());
+        // A game's set of disks in one file, for quenrip: a user disk that is
+        // passed over, then the campaign disk and the program disk.
+        fixture::writeFile(dir / "game.d88",
+                           fixture::join({sampleImage("USER DISK", 1).bytes(),
+                                          sampleImage("CAMPAIGN", 2, kCampaignSignature).bytes(),
+                                          sampleImage("PROGRAM", 3, kProgramSignature).bytes()}));
+      });
 }

@@ -10,6 +10,7 @@
 #include "diskimage/diskimage.h"
 #include "tests/fuzz/input_file.h"
 #include "tools/cut_tables.h"
+#include "tools/disk_scan.h"
 
 namespace {
 
@@ -30,14 +31,10 @@ void marlripSequence(DiskImage& disk) {
 // What quenrip asks of the reader, with both disks' cuts made on every image
 // whatever its signature sector holds.
 void quenripSequence(DiskImage& disk) {
-  for (std::int32_t k = 0; k < disk.imageCount(); ++k) {
-    disk.selectImage(k);
-    disk.setSectorRange(kFirstSector, kLastSector);
-    using S = SignatureSector;
-    std::vector<std::uint8_t> sector(S::size);
-    disk.readSector(S::track, S::c, S::h, S::r, S::n, sector, S::size);
+  std::vector<std::uint8_t> sector(SignatureSector::size);
+  scanDisks(disk, sector, [&](std::int32_t, std::span<const std::uint8_t>, std::size_t) {
     for (const DiskKind& kind : kDiskKinds) runCuts(disk, kind.cuts);
-  }
+  });
 }
 
 // Every track index, one past each end included, with a whole and a ragged

@@ -2,8 +2,6 @@
 // line: small D88 files that reach every path of both programs' sequences.
 // The seeds in tests/fuzz/corpus/ were made by this program.
 #include <algorithm>
-#include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -62,27 +60,20 @@ Image oddTracks() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("Usage: make_seed_corpus OUTPUT_DIR\n", stderr);
-    return 1;
-  }
-  try {
-    const std::filesystem::path dir = argv[1];
-    const Bytes marlrip = Image().name("MARL").standardTracks(45, 48).bytes();
-    const Bytes odd = oddTracks().bytes();
-    const std::vector<std::pair<std::string, Bytes>> seeds{
-        {"marlrip-disk", marlrip},
-        {"program-disk", programDisk().bytes()},
-        {"campaign-then-program", fixture::join({campaignDisk().bytes(), programDisk().bytes()})},
-        {"odd-tracks", odd},
-        {"disk-size-zero", Image().diskSize(0).standardTracks(0, 0).bytes()},
-        {"cut-in-sector-header", fixture::firstBytes(marlrip, marlrip.size() - 256 - 8)},
-        {"cut-in-second-header", fixture::join({odd, fixture::firstBytes(odd, 300)})},
-    };
-    for (const auto& [name, bytes] : seeds) fixture::writeFile(dir / name, bytes);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "make_seed_corpus: %s\n", error.what());
-    return 1;
-  }
-  return 0;
+  return fixture::writeFilesMain(
+      argc, argv, "make_seed_corpus", [](const std::filesystem::path& dir) {
+        const Bytes marlrip = Image().name("MARL").standardTracks(45, 48).bytes();
+        const Bytes odd = oddTracks().bytes();
+        const std::vector<std::pair<std::string, Bytes>> seeds{
+            {"marlrip-disk", marlrip},
+            {"program-disk", programDisk().bytes()},
+            {"campaign-then-program",
+             fixture::join({campaignDisk().bytes(), programDisk().bytes()})},
+            {"odd-tracks", odd},
+            {"disk-size-zero", Image().diskSize(0).standardTracks(0, 0).bytes()},
+            {"cut-in-sector-header", fixture::firstBytes(marlrip, marlrip.size() - 256 - 8)},
+            {"cut-in-second-header", fixture::join({odd, fixture::firstBytes(odd, 300)})},
+        };
+        for (const auto& [name, bytes] : seeds) fixture::writeFile(dir / name, bytes);
+      });
 }

@@ -29,6 +29,26 @@ fixture::Image sampleImage(const char* name, int disk,
   return image;
 }
 
+// The sample disk as a careless copy might leave it, to show what d88info
+// says of one: track 48 lost, R 5 of track 46 stored with another size code,
+// and the file cut short in the middle of track 70.
+fixture::Bytes damagedImage() {
+  constexpr int kLostTrack = 48;
+  constexpr int kOddTrack = 46;
+  constexpr std::uint8_t kOddR = 5;
+  constexpr int kCutTrack = 70;
+  fixture::Image image = sampleImage("DAMAGED DISK", 0);
+  auto odd = fixture::standardTrack(kOddTrack);
+  for (auto& sector : odd) {
+    if (sector.r == kOddR) sector.n = 2;
+  }
+  image.track(kOddTrack, fixture::interleaved(odd, kInterleave)).trackOffset(kLostTrack, 0);
+  const fixture::Bytes whole = image.bytes();
+  constexpr std::size_t kStoredSector = fixture::kSectorHeaderSize + 256;
+  return fixture::firstBytes(
+      whole, fixture::kImageHeaderSize + (kCutTrack * 16 + 7) * kStoredSector + 100);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,5 +62,7 @@ int main(int argc, char** argv) {
                            fixture::join({sampleImage("USER DISK", 1).bytes(),
                                           sampleImage("CAMPAIGN", 2, kCampaignSignature).bytes(),
                                           sampleImage("PROGRAM", 3, kProgramSignature).bytes()}));
+        // The sample disk damaged, for d88info.
+        fixture::writeFile(dir / "damaged.d88", damagedImage());
       });
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/messages.h"
+#include "tools/native_path.h"
 
 DiskImage theDisk;
 std::array<std::uint8_t, kCutBufferSize> cutBuffer;
@@ -22,26 +23,29 @@ const char* imagePath = nullptr;
 // destroy the very data being cut.
 bool namesTheImage(const char* fileName) {
   std::error_code error;
-  return imagePath != nullptr && std::filesystem::equivalent(fileName, imagePath, error);
+  return imagePath != nullptr &&
+         std::filesystem::equivalent(nativePath(fileName), nativePath(imagePath), error);
 }
 
 bool isRegularFile(const char* fileName) {
   std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::symlink_status(fileName, error));
+  return std::filesystem::is_regular_file(
+      std::filesystem::symlink_status(nativePath(fileName), error));
 }
 
 // Some C runtimes report a write that stopped short (a full disk) as done:
 // the size on disk is the last word. Only a regular file has one to check.
 bool holdsWholly(const char* fileName, std::size_t size) {
   std::error_code error;
-  return !isRegularFile(fileName) || std::filesystem::file_size(fileName, error) == size;
+  return !isRegularFile(fileName) ||
+         std::filesystem::file_size(nativePath(fileName), error) == size;
 }
 
 // A file left shorter than its cut would pass for a good one. Only a regular
 // file is removed: a link or a device keeps its name.
 void removePartialFile(const char* fileName) {
   std::error_code error;
-  if (isRegularFile(fileName)) std::filesystem::remove(fileName, error);
+  if (isRegularFile(fileName)) std::filesystem::remove(nativePath(fileName), error);
 }
 
 bool writeOutput(const char* fileName, std::span<const std::uint8_t> bytes) {

@@ -85,39 +85,53 @@ class Comparison {
 
   void track(std::int32_t k, std::int32_t t) {
     check(reader_.hasTrack(t) == model_.hasTrack(t), "hasTrack", k, t);
-    // A track the image doesn't hold gives nothing: one look of each kind.
-    const bool held = model_.hasTrack(t);
-    for (std::int32_t budget : {held ? kListBudget : 8, 6}) {
-      const auto [a, b] = destinations(static_cast<std::size_t>(budget));
-      check(reader_.listSectorIds(t, a, budget) == model_.listSectorIds(t, b, budget) &&
-                sameDestinations(a.size()),
-            "listSectorIds", k, t);
+    if (!model_.hasTrack(t)) {
+      // A track the image doesn't hold gives nothing: one look of each kind.
+      const Id cutters{t / 2, t % 2, 1, 1};
+      listing(k, t, 8);
+      sector(k, t, cutters, 256);
+      run(k, t, cutters, 512);
+      return;
     }
-    for (const Id& id : idsToTry(t, held ? kIdsTried : 0)) {
-      for (std::int32_t size : {256, knobs_.oddSize}) {
-        const auto [a, b] = destinations(static_cast<std::size_t>(size));
-        check(reader_.readSector(t, id[0], id[1], id[2], id[3], a, size) ==
-                      model_.readSector(t, id[0], id[1], id[2], id[3], b, size) &&
-                  sameDestinations(a.size()),
-              "readSector", k, t);
-      }
+    listing(k, t, kListBudget);
+    listing(k, t, 6);
+    for (const Id& id : idsToTry(t)) {
+      sector(k, t, id, 256);
+      sector(k, t, id, knobs_.oddSize);
       // A last chunk shorter than a sector, where the size code allows one.
-      const std::int32_t total =
-          id[3] >= 0 && id[3] <= 1 ? knobs_.runSectors * (128 << id[3]) - 1 : 512;
-      const auto [a, b] = destinations(static_cast<std::size_t>(total));
-      check(reader_.readSectors(t, id[0], id[1], id[2], id[3], a, total) ==
-                    model_.readSectors(t, id[0], id[1], id[2], id[3], b, total) &&
-                sameDestinations(a.size()),
-            "readSectors", k, t);
+      run(k, t, id, id[3] >= 0 && id[3] <= 1 ? knobs_.runSectors * (128 << id[3]) - 1 : 512);
     }
   }
 
  private:
+  void listing(std::int32_t k, std::int32_t t, std::int32_t budget) {
+    const auto [a, b] = destinations(static_cast<std::size_t>(budget));
+    check(reader_.listSectorIds(t, a, budget) == model_.listSectorIds(t, b, budget) &&
+              sameDestinations(a.size()),
+          "listSectorIds", k, t);
+  }
+
+  void sector(std::int32_t k, std::int32_t t, const Id& id, std::int32_t size) {
+    const auto [a, b] = destinations(static_cast<std::size_t>(size));
+    check(reader_.readSector(t, id[0], id[1], id[2], id[3], a, size) ==
+                  model_.readSector(t, id[0], id[1], id[2], id[3], b, size) &&
+              sameDestinations(a.size()),
+          "readSector", k, t);
+  }
+
+  void run(std::int32_t k, std::int32_t t, const Id& id, std::int32_t total) {
+    const auto [a, b] = destinations(static_cast<std::size_t>(total));
+    check(reader_.readSectors(t, id[0], id[1], id[2], id[3], a, total) ==
+                  model_.readSectors(t, id[0], id[1], id[2], id[3], b, total) &&
+              sameDestinations(a.size()),
+          "readSectors", k, t);
+  }
+
   // The IDs the track holds, the cutters' ID for the track, and the same with
   // R one past the sector range.
-  std::vector<Id> idsToTry(std::int32_t t, std::size_t most) const {
+  std::vector<Id> idsToTry(std::int32_t t) const {
     std::vector<Id> ids{{t / 2, t % 2, 1, 1}, {t / 2, t % 2, knobs_.lastSector + 1, 1}};
-    for (const auto& id : model_.walkIds(t, most)) {
+    for (const auto& id : model_.walkIds(t, kIdsTried)) {
       const Id wanted{id[0], id[1], id[2], id[3]};
       if (std::find(ids.begin(), ids.end(), wanted) == ids.end()) ids.push_back(wanted);
     }

@@ -74,6 +74,8 @@ class CaptureFile {
   if (chdir(workDir.c_str()) != 0) _exit(126);
   if (programsAreEmulated()) {
     setenv("WINEDEBUG", "-all", 1);
+    // Wine reads the command line in this locale: UTF-8, but not Japanese.
+    setenv("LC_ALL", "C.UTF-8", 1);
     if (*RIP_WINEPREFIX != '\0') setenv("WINEPREFIX", RIP_WINEPREFIX, 0);
   }
   if (options.fileSizeLimit) {

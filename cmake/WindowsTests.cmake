@@ -58,7 +58,7 @@ add_executable(windows_tools_tests ${RIP_TOOLS_TEST_SOURCES})
 target_link_libraries(windows_tools_tests PRIVATE test_support GTest::gtest_main)
 target_compile_definitions(windows_tools_tests PRIVATE
   RIP_TOOLS_DIR="${windows_dir}" RIP_TOOLS_SUFFIX=".exe" RIP_TOOLS_EMULATOR="${RIP_WINE}"
-  RIP_WINEPREFIX="${windows_dir}/wineprefix")
+  RIP_WINEPREFIX="${windows_dir}/wineprefix" RIP_VERSION="${PROJECT_VERSION}")
 add_dependencies(windows_tools_tests windows_build)
 rip_warnings(windows_tools_tests)
 gtest_discover_tests(windows_tools_tests

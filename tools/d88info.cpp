@@ -19,7 +19,7 @@ constexpr char kUsage[] =
     "Usage: d88info [--tracks|-t] d88file...\n"
     "       d88info --check d88file...\n"
     "       d88info --cuts marlrip|quenrip d88file...\n"
-    "       d88info --help\n";
+    "       d88info --help | --version\n";
 
 // Exit statuses: a problem found by --check, and everything else that fails.
 constexpr int kFailed = 1;
@@ -32,6 +32,7 @@ struct Options {
   Mode mode = Mode::list;
   bool tracks = false;
   bool help = false;
+  bool version = false;
   Program program = Program::marlrip;
   std::vector<const char*> paths;
 };
@@ -52,6 +53,8 @@ bool parseCommandLine(int argc, char** argv, Options& options) {
     const char* arg = argv[i];
     if (is(arg, "--help", "-h")) {
       options.help = true;
+    } else if (is(arg, "--version")) {
+      options.version = true;
     } else if (is(arg, "--tracks", "-t")) {
       options.tracks = true;
     } else if (is(arg, "--check")) {
@@ -71,7 +74,7 @@ bool parseCommandLine(int argc, char** argv, Options& options) {
       options.paths.push_back(arg);
     }
   }
-  if (options.help) return true;
+  if (options.help || options.version) return true;
   return !options.paths.empty() && !(options.tracks && options.mode != Mode::list);
 }
 
@@ -100,7 +103,7 @@ std::string trackLine(const report::ImageReport& image, const report::TrackRepor
   if (!track.sectors.empty()) {
     line += " of " + std::to_string(128 << track.usualSizeCode) + " bytes (N " +
             std::to_string(track.usualSizeCode) + "), R";
-    for (const SectorHeader& s : track.sectors) line += " " + std::to_string(s.r());
+    for (const SectorHeader& s : track.sectors) line.append(" ").append(std::to_string(s.r()));
   }
   if (track.cutAtBound) line += " (listing stops here)";
   if (!track.unusual.empty()) line += " | unusual: " + joined(track.unusual);
@@ -274,6 +277,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs("d88info " RIP_VERSION "\n", stdout);
     return 0;
   }
   bool opened = true;

@@ -34,11 +34,6 @@ std::string emulator() {
   return environmentOr("RIP_TOOLS_EMULATOR", RIP_TOOLS_EMULATOR);
 }
 
-std::string programPath(std::string_view name) {
-  const std::filesystem::path dir = environmentOr("RIP_TOOLS_DIR", RIP_TOOLS_DIR);
-  return (dir / (std::string(name) + environmentOr("RIP_TOOLS_SUFFIX", RIP_TOOLS_SUFFIX))).string();
-}
-
 // A file that receives one of the child's output streams, outside the folder
 // whose contents the tests check.
 class CaptureFile {
@@ -107,6 +102,11 @@ std::string consoleText(const std::string& raw) {
 
 }  // namespace
 
+std::filesystem::path programFile(std::string_view name) {
+  const std::filesystem::path dir = environmentOr("RIP_TOOLS_DIR", RIP_TOOLS_DIR);
+  return dir / (std::string(name) + environmentOr("RIP_TOOLS_SUFFIX", RIP_TOOLS_SUFFIX));
+}
+
 bool programsAreEmulated() {
   return !emulator().empty();
 }
@@ -115,7 +115,7 @@ RunResult runProgram(std::string_view name, const std::vector<std::string>& args
                      const std::filesystem::path& workDir, const RunOptions& options) {
   std::vector<std::string> command;
   if (programsAreEmulated()) command.push_back(emulator());
-  command.push_back(programPath(name));
+  command.push_back(programFile(name).string());
   command.insert(command.end(), args.begin(), args.end());
 
   CaptureFile out;

@@ -36,6 +36,9 @@ struct RunOptions {
 // True when the programs run under an emulator rather than natively.
 bool programsAreEmulated();
 
+// The file of a program by name, as runProgram starts it.
+std::filesystem::path programFile(std::string_view name);
+
 // Runs a program by name with arguments, in workDir, with no standard input.
 RunResult runProgram(std::string_view name, const std::vector<std::string>& args,
                      const std::filesystem::path& workDir, const RunOptions& options = {});

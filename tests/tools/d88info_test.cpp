@@ -16,7 +16,7 @@ const std::string kUsage =
     "Usage: d88info [--tracks|-t] d88file...\n"
     "       d88info --check d88file...\n"
     "       d88info --cuts marlrip|quenrip d88file...\n"
-    "       d88info --help\n";
+    "       d88info --help | --version\n";
 
 std::string sizeText(const Bytes& bytes) {
   return std::to_string(bytes.size());
@@ -79,6 +79,10 @@ TEST_F(D88info, AWrongCommandLinePrintsTheUsage) {
 
 TEST_F(D88info, HelpPrintsTheUsage) {
   for (const std::string option : {"--help", "-h"}) expectOutput({option}, kUsage);
+}
+
+TEST_F(D88info, VersionIsTheBuildsVersion) {
+  expectOutput({"--version"}, std::string("d88info ") + RIP_VERSION + "\n");
 }
 
 TEST_F(D88info, AFileThatCannotBeOpenedIsReportedAndTheOthersStillShown) {

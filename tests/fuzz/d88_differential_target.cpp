@@ -104,27 +104,30 @@ class Comparison {
   }
 
  private:
+  // Makes the same call on the reader and on the model, each with its own
+  // destination of `size` bytes; results and every byte must agree.
+  template <typename Call>
+  void same(const char* what, std::int32_t k, std::int32_t t, std::int32_t size, Call call) {
+    const auto [a, b] = destinations(static_cast<std::size_t>(size));
+    check(call(reader_, a) == call(model_, b) && sameDestinations(a.size()), what, k, t);
+  }
+
   void listing(std::int32_t k, std::int32_t t, std::int32_t budget) {
-    const auto [a, b] = destinations(static_cast<std::size_t>(budget));
-    check(reader_.listSectorIds(t, a, budget) == model_.listSectorIds(t, b, budget) &&
-              sameDestinations(a.size()),
-          "listSectorIds", k, t);
+    same("listSectorIds", k, t, budget, [&](auto& from, std::span<std::uint8_t> dest) {
+      return from.listSectorIds(t, dest, budget);
+    });
   }
 
   void sector(std::int32_t k, std::int32_t t, const Id& id, std::int32_t size) {
-    const auto [a, b] = destinations(static_cast<std::size_t>(size));
-    check(reader_.readSector(t, id[0], id[1], id[2], id[3], a, size) ==
-                  model_.readSector(t, id[0], id[1], id[2], id[3], b, size) &&
-              sameDestinations(a.size()),
-          "readSector", k, t);
+    same("readSector", k, t, size, [&](auto& from, std::span<std::uint8_t> dest) {
+      return from.readSector(t, id[0], id[1], id[2], id[3], dest, size);
+    });
   }
 
   void run(std::int32_t k, std::int32_t t, const Id& id, std::int32_t total) {
-    const auto [a, b] = destinations(static_cast<std::size_t>(total));
-    check(reader_.readSectors(t, id[0], id[1], id[2], id[3], a, total) ==
-                  model_.readSectors(t, id[0], id[1], id[2], id[3], b, total) &&
-              sameDestinations(a.size()),
-          "readSectors", k, t);
+    same("readSectors", k, t, total, [&](auto& from, std::span<std::uint8_t> dest) {
+      return from.readSectors(t, id[0], id[1], id[2], id[3], dest, total);
+    });
   }
 
   // The IDs the track holds, the cutters' ID for the track, and the same with

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "tools/disk_report.h"
 #include "tools/disk_scan.h"
 
 namespace cuts {
@@ -12,16 +13,12 @@ namespace {
 // Every header of a walk, to see what a track holds instead of a sector.
 std::array<SectorHeader, DiskImage::kMaxWalkHeaders> walkHeaders;
 
-std::string sizeText(std::int32_t n) {
-  return n >= 0 && n <= DiskImage::kMaxRunSizeCode ? std::to_string(128 << n) + " bytes"
-                                                   : "no size";
-}
-
 // What the track holds in place of the sector sought.
 std::string heldInstead(std::span<const SectorHeader> headers, RunPosition at) {
   for (const SectorHeader& s : headers) {
     if (s.c() == at.c && s.h() == at.h && s.r() == at.r) {
-      return "the track holds it with N " + std::to_string(s.n()) + " (" + sizeText(s.n()) + ")";
+      return "the track holds it with N " + std::to_string(s.n()) + " (" + report::sizeOf(s.n()) +
+             ")";
     }
   }
   for (const SectorHeader& s : headers) {

@@ -101,7 +101,7 @@ std::string trackLine(const report::ImageReport& image, const report::TrackRepor
   if (!image.oneSided) line += " H " + std::to_string(track.side);
   line += "): " + plural(static_cast<std::int64_t>(track.sectors.size()), "sector", "sectors");
   if (!track.sectors.empty()) {
-    line += " of " + std::to_string(128 << track.usualSizeCode) + " bytes (N " +
+    line += " of " + report::sizeOf(track.usualSizeCode) + " (N " +
             std::to_string(track.usualSizeCode) + "), R";
     for (const SectorHeader& s : track.sectors) line.append(" ").append(std::to_string(s.r()));
   }
@@ -254,15 +254,14 @@ void printQuenrip(DiskImage& disk) {
 }
 
 void printCuts(const char* path, DiskImage& disk, Program program) {
-  if (program == Program::marlrip) {
-    printLine(std::string(path) + ": what marlrip cuts from image 1");
-    if (disk.imageCount() == 0)
-      printLine("no image: nothing is cut");
-    else
-      for (const cuts::CutOutcome& outcome : cuts::explainMarlrip(disk)) printCut(outcome);
+  const bool marlrip = program == Program::marlrip;
+  printLine(std::string(path) +
+            (marlrip ? ": what marlrip cuts from image 1" : ": what quenrip finds and cuts"));
+  if (disk.imageCount() == 0) {
+    printLine("no image: nothing is cut");
+  } else if (marlrip) {
+    for (const cuts::CutOutcome& outcome : cuts::explainMarlrip(disk)) printCut(outcome);
   } else {
-    printLine(std::string(path) + ": what quenrip finds and cuts");
-    if (disk.imageCount() == 0) printLine("no image: nothing is cut");
     printQuenrip(disk);
   }
 }

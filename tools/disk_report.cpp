@@ -25,10 +25,6 @@ std::string number(std::int64_t value) {
   return std::to_string(value);
 }
 
-std::string sizeOf(std::int32_t n) {
-  return number(std::int64_t{128} << n) + " bytes";
-}
-
 std::string hex(unsigned value, int digits) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string text = "0x";
@@ -213,7 +209,7 @@ void noteGeometry(ImageReport& image) {
   const std::int32_t n = mostCommon(sizeCodes, 0);
   const std::size_t perTrack = mostCommon(sectorCounts, std::size_t{0});
   const bool highDensity =
-      static_cast<std::int64_t>(perTrack) * (std::int64_t{128} << n) > kMostDoubleDensityBytes;
+      static_cast<std::int64_t>(perTrack) * sectorBytes(n) > kMostDoubleDensityBytes;
   std::string seen;
   if (highDensity && said != "2HD") {
     seen = "2HD";
@@ -295,6 +291,14 @@ ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize)
 }
 
 }  // namespace
+
+std::int64_t sectorBytes(std::int32_t n) {
+  return n >= 0 && n <= DiskImage::kMaxRunSizeCode ? std::int64_t{128} << n : 0;
+}
+
+std::string sizeOf(std::int32_t n) {
+  return sectorBytes(n) > 0 ? number(sectorBytes(n)) + " bytes" : "an impossible size";
+}
 
 const char* mediaName(std::int32_t media) {
   switch (media) {

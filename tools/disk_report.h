@@ -52,4 +52,10 @@ FileReport analyseFile(DiskImage& disk);
 // The name of a media type code, or "" for a code that has none.
 const char* mediaName(std::int32_t media);
 
+// The bytes a sector of size code n holds (128 << n); 0 for a code no sector
+// can have.
+std::int64_t sectorBytes(std::int32_t n);
+// The same as text: "256 bytes" for size code 1.
+std::string sizeOf(std::int32_t n);
+
 }  // namespace report

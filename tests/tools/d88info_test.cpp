@@ -170,6 +170,16 @@ TEST_F(D88info, UnusualSectorsAreMarked) {
   EXPECT_EQ(lineStarting(out, "  track 5 "), "  track 5 (C 2 H 1): 0 sectors");
 }
 
+TEST_F(D88info, SizeCodesNoSectorCanHaveAreShownAsSuch) {
+  std::vector<Sector> track = fixture::standardTrack(0, 1, 3);
+  for (Sector& s : track) s.n = 200;
+  track[2].n = 24;
+  const std::string out = outputFor(Image().track(0, track).bytes(), {"-t"});
+  EXPECT_EQ(lineStarting(out, "  track 0 "),
+            "  track 0 (C 0 H 0): 3 sectors of an impossible size (N 200), R 1 2 3 | unusual: R 3 "
+            "has N 24 (an impossible size)");
+}
+
 TEST_F(D88info, MarksAtTheirBoundaries) {
   // The highest R and the lowest R repeated; a header that says fewer sectors
   // than the walk finds (the count of 1 stands behind position 0, so the walk

@@ -142,7 +142,8 @@ void noteCounts(TrackReport& track) {
     if (it != said.begin()) text += std::next(it) == said.end() ? " and " : ", ";
     text += number(it->first);
   }
-  track.problems.push_back(text + " sectors, " +
+  const bool one = said.size() == 1 && said.begin()->first == 1;
+  track.problems.push_back(text + (one ? " sector, " : " sectors, ") +
                            number(static_cast<std::int64_t>(track.sectors.size())) + " found");
 }
 

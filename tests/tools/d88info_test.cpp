@@ -198,7 +198,7 @@ TEST_F(D88info, MarksAtTheirBoundaries) {
             "  track 2 (C 1 H 0): 3 sectors of 256 bytes (N 1), R 1 1 2 | unusual: R 1 repeated");
   EXPECT_EQ(lineStarting(out, "  track 4 "),
             "  track 4 (C 2 H 0): 3 sectors of 256 bytes (N 1), R 1 2 3 | problem: headers say 1 "
-            "sectors, 3 found");
+            "sector, 3 found");
 }
 
 TEST_F(D88info, ManyUnusualSectorsAreCountedAfterTheFirstEight) {

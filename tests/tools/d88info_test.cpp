@@ -69,11 +69,11 @@ TEST_F(D88info, AWrongCommandLinePrintsTheUsage) {
                                                     {"--check", "--cuts", "marlrip", kImage},
                                                     {"--check", "-t", kImage},
                                                     {"--cuts"}};
-  for (const auto& args : wrong) {
-    const auto result = run(args);
-    EXPECT_EQ(result.exitStatus, 1) << args.size();
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, kUsage);
+  for (std::size_t i = 0; i < wrong.size(); ++i) {
+    const auto result = run(wrong[i]);
+    EXPECT_EQ(result.exitStatus, 1) << "command line " << i;
+    EXPECT_EQ(result.out, "") << "command line " << i;
+    EXPECT_EQ(result.err, kUsage) << "command line " << i;
   }
 }
 

@@ -50,11 +50,11 @@ printf '  %-28s %14s %14s %8s\n' "system calls from the open" "$ms" "$ls" "$(rat
 
 echo
 echo "The worst inputs for the track walk, wall time in ms (best of three):"
-printf '  %-18s %10s %10s %10s %10s\n' input 1MiB 4MiB 16MiB 64MiB
+printf '  %-28s %9s %9s %9s %9s\n' "program on input" 1MiB 4MiB 16MiB 64MiB
 for row in "long-run-marlrip marlrip" "long-run-quenrip quenrip" "overlap-quenrip quenrip" \
   "overlap-quenrip marlrip"; do
-  set -- $row
-  printf '  %-18s' "$2 $1" | cut -c1-21 | tr -d '\n'
-  for mib in 1 4 16 64; do printf ' %10s' "$(best_ms "$build/$2" "$1-${mib}M.d88")"; done
+  read -r input program <<<"$row"
+  printf '  %-28s' "$program on $input"
+  for mib in 1 4 16 64; do printf ' %9s' "$(best_ms "$build/$program" "$input-${mib}M.d88")"; done
   echo
 done

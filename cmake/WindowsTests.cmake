@@ -39,10 +39,14 @@ ExternalProject_Add(windows_build
 # that each program starts in well under a second. Wine's background
 # processes outlive the setup test: they must not hold its output open, or
 # CTest would wait for them.
-set(wine_env WINEPREFIX=${windows_dir}/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+# Wine keeps its server's folder in TMPDIR: one in the build tree, so that
+# nothing of the tests stays in the system's temporary folder.
+set(wine_tmp ${windows_dir}/tmp)
+set(wine_env WINEPREFIX=${windows_dir}/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+  TMPDIR=${wine_tmp})
 add_test(NAME windows.start_wine
   COMMAND ${CMAKE_COMMAND} -E env ${wine_env}
-    sh -c "mkdir -p '${windows_dir}/wineprefix' && { '${RIP_WINESERVER}' -p && '${RIP_WINE}' wineboot --init; } >'${windows_dir}/wine-start.log' 2>&1 </dev/null")
+    sh -c "mkdir -p '${windows_dir}/wineprefix' '${wine_tmp}' && { '${RIP_WINESERVER}' -p && '${RIP_WINE}' wineboot --init; } >'${windows_dir}/wine-start.log' 2>&1 </dev/null")
 add_test(NAME windows.stop_wine
   COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${RIP_WINESERVER} -k)
 # A fresh prefix takes Wine a while to set up.
@@ -64,4 +68,4 @@ rip_warnings(windows_tools_tests)
 gtest_discover_tests(windows_tools_tests
   DISCOVERY_MODE PRE_TEST
   TEST_PREFIX windows.
-  PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+  PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120 ENVIRONMENT TMPDIR=${wine_tmp})

@@ -14,7 +14,9 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/rip-packages-XXXXXX")
-export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8
+# Wine keeps its server's folder in TMPDIR: there too, inside $work.
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8 \
+  TMPDIR=$work/tmp
 cleanup() {
   "$wineserver" -k >/dev/null 2>&1 || true
   rm -rf "$work"
@@ -51,7 +53,7 @@ if grep -q $'[^\r]$' "$windows/README.txt" || ! grep -q $'\r$' "$windows/README.
 fi
 if grep -q $'\r' "$linux/share/doc/d88rip/README"; then fail "the Linux README has CR"; fi
 
-mkdir -p "$WINEPREFIX"
+mkdir -p "$WINEPREFIX" "$TMPDIR"
 "$wineserver" -p
 "$wine" wineboot --init >/dev/null 2>&1 </dev/null
 

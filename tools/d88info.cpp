@@ -133,9 +133,7 @@ void printTrackProblems(const std::vector<report::TrackReport>& tracks) {
 void printImage(const report::ImageReport& image, bool tracks) {
   std::string line =
       "image " + std::to_string(image.position) + ": name \"" + image.name + "\", media ";
-  char media[8];
-  std::snprintf(media, sizeof media, "0x%02X", static_cast<unsigned>(image.media));
-  line += media;
+  line += report::hex(static_cast<unsigned>(image.media), 2);
   if (*report::mediaName(image.media) != '\0')
     line += std::string(" (") + report::mediaName(image.media) + ")";
   line += ", " + std::to_string(static_cast<std::uint32_t>(image.diskSize)) + " bytes, " +
@@ -221,10 +219,8 @@ void printCut(const cuts::CutOutcome& outcome) {
 std::string signatureText(const std::vector<std::uint8_t>& bytes) {
   constexpr std::size_t kShown = 8;
   std::string text;
-  char hexByte[4];
   for (std::size_t i = 0; i < std::min(bytes.size(), kShown); ++i) {
-    std::snprintf(hexByte, sizeof hexByte, " %02X", bytes[i]);
-    text += hexByte;
+    text.append(" ").append(report::hexDigits(bytes[i], 2));
   }
   return text;
 }

@@ -25,14 +25,6 @@ std::string number(std::int64_t value) {
   return std::to_string(value);
 }
 
-std::string hex(unsigned value, int digits) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text = "0x";
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-    text += kDigits[(value >> shift) & 0xF];
-  return text;
-}
-
 // Notes of one kind, at most kNotesOfAKind of them, then how many more.
 class NoteList {
  public:
@@ -292,6 +284,18 @@ ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize)
 }
 
 }  // namespace
+
+std::string hexDigits(unsigned value, int digits) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+    text += kDigits[(value >> shift) & 0xF];
+  return text;
+}
+
+std::string hex(unsigned value, int digits) {
+  return "0x" + hexDigits(value, digits);
+}
 
 std::int64_t sectorBytes(std::int32_t n) {
   return n >= 0 && n <= DiskImage::kMaxRunSizeCode ? std::int64_t{128} << n : 0;

@@ -52,6 +52,10 @@ FileReport analyseFile(DiskImage& disk);
 // The name of a media type code, or "" for a code that has none.
 const char* mediaName(std::int32_t media);
 
+// A number in `digits` hexadecimal digits, upper case: "B0"; and with "0x" before it.
+std::string hexDigits(unsigned value, int digits);
+std::string hex(unsigned value, int digits);
+
 // The bytes a sector of size code n holds (128 << n); 0 for a code no sector
 // can have.
 std::int64_t sectorBytes(std::int32_t n);

@@ -82,6 +82,7 @@ bool DiskImage::close() {
   trackOffset.fill(0);
   name.fill(0);
   windowLength = 0;
+  stop = {};
   return true;
 }
 
@@ -143,6 +144,12 @@ std::size_t DiskImage::readAt(std::int64_t position, std::span<std::uint8_t> des
 }
 
 std::size_t DiskImage::readFromFile(std::int64_t position, std::span<std::uint8_t> dest) {
-  if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) return 0;
-  return std::fread(dest.data(), 1, dest.size(), file);
+  std::clearerr(file);
+  if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) {
+    readFailed = true;
+    return 0;
+  }
+  const std::size_t got = std::fread(dest.data(), 1, dest.size(), file);
+  if (got < dest.size() && std::ferror(file) != 0) readFailed = true;
+  return got;
 }

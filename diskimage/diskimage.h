@@ -83,6 +83,34 @@ struct RunPosition {
   bool operator==(const RunPosition&) const = default;
 };
 
+// Why the last sector operation delivered less than it was asked for.
+enum class StopReason : std::uint8_t {
+  none,               // it delivered all it was asked for
+  noImage,            // no image is selected
+  trackOutsideTable,  // the track index is outside 0 to 163
+  trackAbsent,        // the track table has no offset for the track
+  trackBeyondImage,   // the track's offset lies beyond the image's size
+  trackPastFileEnd,   // the track starts at or past the end of the file
+  noSuchSector,       // no sector of the track has the ID
+  sizeCode,           // a run can't step by sectors of this size code
+  shortData,          // the sector's stored data is shorter than asked
+  fileEnds,           // the file ends inside the sector's data
+  readError,          // the file could not be read
+};
+
+// Where and why the last sector operation stopped. For a run, `at` is the
+// sector after the whole ones it delivered.
+struct ReadStop {
+  StopReason reason = StopReason::none;
+  RunPosition at{};
+  std::int32_t n = 0;
+  std::int32_t wanted = 0;     // bytes asked of that sector
+  std::int32_t delivered = 0;  // of them, the bytes the file gave
+  std::int32_t dataSize = 0;   // the sector's stored data size, where it was found
+  std::int64_t position = -1;  // where its track, or once found its data, starts in the file
+  bool operator==(const ReadStop&) const = default;
+};
+
 // The differential fuzz target builds the reader with a tiny read window, so
 // that small inputs cross its edges all the time.
 #ifndef RIP_READ_WINDOW
@@ -140,8 +168,11 @@ class DiskImage {
   // True when the selected image holds the track, as the sector operations see it.
   bool hasTrack(std::int32_t track) const {
     std::int64_t position = 0;
-    return trackStart(track, position);
+    return trackStart(track, position) == StopReason::none;
   }
+  // Where and why the last readSector or readSectors stopped; reason none
+  // when it delivered everything asked.
+  const ReadStop& lastStop() const { return stop; }
 
   // Copies the data of sector (c, h, r, n) of a track into dest, at most size
   // bytes; returns the bytes the file delivered, 0 when there is no such sector.
@@ -160,6 +191,16 @@ class DiskImage {
 
  private:
   enum class Walk { next, stop };
+  // How a walk ended: after its last header, at a header the file ended in
+  // or could not be read, or because the visit stopped it.
+  enum class WalkEnd { track, fileEnds, readError, visitStopped };
+  // What a walk found out, for telling why a sector was not found.
+  struct WalkResult {
+    StopReason track = StopReason::none;  // why there was nothing to walk
+    std::int64_t start = -1;              // the track's first header
+    std::int32_t headers = 0;             // headers visited
+    WalkEnd end = WalkEnd::track;
+  };
   // Where a sector's data lies, as a walk over its track found it.
   struct SectorPlace {
     std::int64_t dataPosition;
@@ -170,12 +211,17 @@ class DiskImage {
   struct TrackSectors {
     std::bitset<256> held;
     std::array<SectorPlace, 256> places;
+    WalkResult walk;
   };
 
   void forgetSelection();
-  bool trackStart(std::int32_t track, std::int64_t& position) const;
+  StopReason trackStart(std::int32_t track, std::int64_t& position) const;
   template <typename Visit>
-  void walkTrack(std::int32_t track, Visit visit);
+  WalkResult walkTrack(std::int32_t track, Visit visit);
+  // The stop for a sector the walk did not find, or for one found whose data
+  // came out short (dataSize and delivered of what the stop wanted).
+  StopReason notFound(const WalkResult& walk) const;
+  StopReason dataStop(std::int32_t dataSize, std::int32_t delivered) const;
   void findSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t n,
                    TrackSectors& sectors);
   // How readAt fetches bytes the window doesn't hold: by refilling the window
@@ -204,6 +250,9 @@ class DiskImage {
   std::array<char, ImageHeader::kNameLength + 1> name{};
   std::int32_t protect = -1;
   std::int64_t length = -1;
+  ReadStop stop;
+  // Set when a read from the file failed, rather than found its end.
+  bool readFailed = false;
 
   // The file's bytes from windowStart on, as the last refill found them;
   // windowLength is short where the file ended, 0 when nothing is held.

@@ -24,47 +24,90 @@ bool matches(const SectorHeader& header, std::int32_t c, std::int32_t h, std::in
 
 }  // namespace
 
-bool DiskImage::trackStart(std::int32_t track, std::int64_t& position) const {
-  if (file == nullptr || track < 0 || track > kLastTrack) return false;
+StopReason DiskImage::trackStart(std::int32_t track, std::int64_t& position) const {
+  if (file == nullptr || current < 0) return StopReason::noImage;
+  if (track < 0 || track > kLastTrack) return StopReason::trackOutsideTable;
   const std::int32_t offset = trackOffset[track];
-  if (offset == 0 || offset > diskSize) return false;
+  if (offset == 0) return StopReason::trackAbsent;
+  if (offset > diskSize) return StopReason::trackBeyondImage;
   position = std::int64_t{imageBase} + offset;
-  return true;
+  return StopReason::none;
 }
 
 template <typename Visit>
-void DiskImage::walkTrack(std::int32_t track, Visit visit) {
-  std::int64_t position = 0;
-  if (!trackStart(track, position)) return;
+DiskImage::WalkResult DiskImage::walkTrack(std::int32_t track, Visit visit) {
+  WalkResult walk;
+  walk.track = trackStart(track, walk.start);
+  if (walk.track != StopReason::none) return walk;
+  readFailed = false;
+  std::int64_t position = walk.start;
   // Headers whose counts never end the walk would otherwise lead it through
   // the whole rest of the file.
   Refill refill = Refill::window;
   for (std::int32_t p = 0; p < kMaxWalkHeaders; ++p) {
     SectorHeader header;
-    if (readAt(position, header.bytes, refill) != header.bytes.size()) return;
-    if (header.sectorCount() == 0) return;
+    if (readAt(position, header.bytes, refill) != header.bytes.size()) {
+      walk.end = readFailed ? WalkEnd::readError : WalkEnd::fileEnds;
+      return walk;
+    }
+    if (header.sectorCount() == 0) return walk;
+    ++walk.headers;
     const std::int64_t dataPosition = position + static_cast<std::int64_t>(SectorHeader::kSize);
-    if (visit(header, dataPosition) == Walk::stop) return;
+    if (visit(header, dataPosition) == Walk::stop) {
+      walk.end = WalkEnd::visitStopped;
+      return walk;
+    }
     position = dataPosition + header.dataSize();
-    if (p == header.sectorCount() - 1) return;
+    if (p == header.sectorCount() - 1) return walk;
     // Behind long data a whole window would mostly hold bytes the walk skips.
     refill = header.dataSize() >= kLongData ? Refill::exact : Refill::window;
   }
+  return walk;
+}
+
+StopReason DiskImage::notFound(const WalkResult& walk) const {
+  if (walk.track != StopReason::none) return walk.track;
+  if (walk.end == WalkEnd::readError) return StopReason::readError;
+  // Nothing of the track is in the file: not even its first header.
+  const bool startsPastEnd =
+      walk.headers == 0 && walk.end == WalkEnd::fileEnds && length >= 0 && walk.start >= length;
+  return startsPastEnd ? StopReason::trackPastFileEnd : StopReason::noSuchSector;
+}
+
+StopReason DiskImage::dataStop(std::int32_t dataSize, std::int32_t delivered) const {
+  const std::int32_t stored = std::min(dataSize, stop.wanted);
+  if (delivered < stored && readFailed) return StopReason::readError;
+  if (dataSize < stop.wanted) return StopReason::shortData;
+  if (delivered < stored) return StopReason::fileEnds;
+  return StopReason::none;
 }
 
 std::int32_t DiskImage::readSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::span<std::uint8_t> dest,
                                    std::int32_t size) {
   const std::size_t wanted = boundedCount(size, dest);
+  stop = {StopReason::none, {track, c, h, r}, n, static_cast<std::int32_t>(wanted)};
   std::size_t copied = 0;
-  walkTrack(track, [&](const SectorHeader& header, std::int64_t dataPosition) {
-    if (!matches(header, c, h, r, n)) return Walk::next;
-    const std::size_t copySize = std::min<std::size_t>(header.dataSize(), wanted);
-    // Counts what the file really delivered: a file that ends inside the data
-    // gives a short sector.
-    if (copySize > 0) copied = readAt(dataPosition, dest.first(copySize));
-    return Walk::stop;
-  });
+  bool found = false;
+  const WalkResult walk =
+      walkTrack(track, [&](const SectorHeader& header, std::int64_t dataPosition) {
+        if (!matches(header, c, h, r, n)) return Walk::next;
+        found = true;
+        const std::size_t copySize = std::min<std::size_t>(header.dataSize(), wanted);
+        // Counts what the file really delivered: a file that ends inside the
+        // data gives a short sector.
+        if (copySize > 0) copied = readAt(dataPosition, dest.first(copySize));
+        stop.dataSize = header.dataSize();
+        stop.position = dataPosition;
+        return Walk::stop;
+      });
+  if (found) {
+    stop.delivered = static_cast<std::int32_t>(copied);
+    stop.reason = dataStop(stop.dataSize, stop.delivered);
+  } else {
+    stop.position = walk.start;
+    stop.reason = notFound(walk);
+  }
   return static_cast<std::int32_t>(copied);
 }
 
@@ -72,36 +115,49 @@ std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int
                                     std::int32_t r, std::int32_t n, std::span<std::uint8_t> dest,
                                     std::int32_t total) {
   const auto wanted = static_cast<std::int32_t>(boundedCount(total, dest));
-  if (n < 0 || n > kMaxRunSizeCode) return 0;
+  stop = {StopReason::none, {track, c, h, r}, n, 0};
+  if (wanted == 0) return 0;
+  if (n < 0 || n > kMaxRunSizeCode) {
+    stop.reason = StopReason::sizeCode;
+    return 0;
+  }
   const std::int32_t sectorLength = 128 << n;
 
   // Where the run's track holds each R with the run's C, H and N: one walk per
   // track instead of one per sector. The first header in stored order with an
   // ID is the one a walk for that ID stops at, so every result is the same.
   TrackSectors sectors;
-  std::int32_t sectorsTrack = -1;
   RunPosition at{track, c, h, r};
+  findSectors(at.track, at.c, at.h, n, sectors);
   std::int32_t done = 0;
   while (done < wanted) {
-    if (sectorsTrack != at.track) {
-      findSectors(at.track, at.c, at.h, n, sectors);
-      sectorsTrack = at.track;
-    }
+    const std::int32_t chunk = std::min(sectorLength, wanted - done);
+    stop = {StopReason::none, at, n, chunk};
     // A sector not found, short, or cut off by the end of the file ends the run.
     if (at.r < 0 || at.r >= static_cast<std::int32_t>(sectors.held.size()) ||
         !sectors.held[static_cast<std::size_t>(at.r)]) {
+      stop.position = sectors.walk.start;
+      stop.reason = notFound(sectors.walk);
       return done;
     }
-    const std::int32_t chunk = std::min(sectorLength, wanted - done);
     const SectorPlace& place = sectors.places[static_cast<std::size_t>(at.r)];
     const auto copySize = std::min<std::size_t>(place.dataSize, static_cast<std::size_t>(chunk));
     const auto into = dest.subspan(static_cast<std::size_t>(done), copySize);
-    if (readAt(place.dataPosition, into) < static_cast<std::size_t>(chunk)) return done;
+    readFailed = false;
+    stop.delivered = static_cast<std::int32_t>(readAt(place.dataPosition, into));
+    stop.dataSize = place.dataSize;
+    stop.position = place.dataPosition;
+    stop.reason = dataStop(place.dataSize, stop.delivered);
+    if (stop.reason != StopReason::none) return done;
     done += chunk;
     // A sector was found, so C, H and R are 0 to 255 and the track at most
     // 163: no step can overflow.
-    at = nextInRun(at);
+    const RunPosition next = nextInRun(at);
+    if (next.track != at.track && done < wanted)
+      findSectors(next.track, next.c, next.h, n, sectors);
+    at = next;
   }
+  stop = {StopReason::none, at, n, 0};
   return done;
 }
 
@@ -114,7 +170,7 @@ RunPosition DiskImage::nextInRun(RunPosition at) const {
 void DiskImage::findSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t n,
                             TrackSectors& sectors) {
   sectors.held.reset();
-  walkTrack(track, [&](const SectorHeader& header, std::int64_t dataPosition) {
+  sectors.walk = walkTrack(track, [&](const SectorHeader& header, std::int64_t dataPosition) {
     const std::uint8_t r = header.r();
     if (!sectors.held[r] && header.c() == c && header.h() == h && header.n() == n) {
       sectors.held[r] = true;

@@ -221,6 +221,8 @@ TEST_F(SectorAccess, AHeaderCutShortEndsTheWalk) {
     load(fixture::firstBytes(whole, whole.size() - missing));
     Bytes dest = buffer(256);
     EXPECT_EQ(readSector(0, 0, 0, 2, 1, dest, 256), 0) << missing;
+    // The track is there, only the sector is not.
+    EXPECT_EQ(disk.lastStop().reason, StopReason::noSuchSector) << missing;
     std::array<std::uint8_t, 64> ids{};
     EXPECT_EQ(disk.listSectorIds(0, ids, 64), 4) << missing;
   }
@@ -523,3 +525,305 @@ TEST_F(SectorAccess, HasTrackTellsWhichTracksTheSectorOperationsReach) {
 }
 
 }  // namespace
+
+// ---- where and why an operation stopped ----
+
+namespace stops {
+
+// Track 45 standard; track 46 with R 3 holding 100 bytes; track 47 with no
+// R 5; track 48 beyond the image; track 49 inside the image's size but past
+// the end of the file. The file ends inside R 16 of track 163 (100 of its 256
+// bytes), the last sector of the image.
+constexpr std::size_t kCutFromR16 = 256 - 100;
+
+Bytes stopsDisk() {
+  std::vector<Sector> shortR3 = fixture::standardTrack(46);
+  shortR3[2].data.resize(100);
+  std::vector<Sector> noR5 = fixture::standardTrack(47);
+  noR5.erase(noR5.begin() + 4);
+  const Bytes whole = Image()
+                          .track(45, fixture::standardTrack(45))
+                          .track(46, shortR3)
+                          .track(47, noR5)
+                          .track(163, fixture::standardTrack(163))
+                          .trackOffset(48, 0x30000)
+                          .trackOffset(49, 0x10000)
+                          .diskSize(0x20000)
+                          .bytes();
+  return fixture::firstBytes(whole, whole.size() - kCutFromR16);
+}
+
+struct StopCase {
+  std::string what;
+  bool run;  // readSectors, else readSector
+  int track, c, h, r, n;
+  std::int32_t asked;
+  std::int32_t result;
+  StopReason reason;
+  RunPosition at;
+  std::int32_t wanted, delivered, dataSize;
+};
+
+}  // namespace stops
+
+TEST_F(SectorAccess, EveryOperationSaysWhereAndWhyItStopped) {
+  using stops::StopCase;
+  const Bytes bytes = stops::stopsDisk();
+  load(bytes);
+  const StopCase cases[] = {
+      {"a whole sector",
+       false,
+       45,
+       22,
+       1,
+       3,
+       1,
+       256,
+       256,
+       StopReason::none,
+       {45, 22, 1, 3},
+       256,
+       256,
+       256},
+      {"a whole run", true, 45, 22, 1, 1, 1, 1024, 1024, StopReason::none, {45, 22, 1, 5}, 0, 0, 0},
+      {"no such sector",
+       false,
+       47,
+       23,
+       1,
+       5,
+       1,
+       256,
+       0,
+       StopReason::noSuchSector,
+       {47, 23, 1, 5},
+       256,
+       0,
+       0},
+      {"a run into a missing R",
+       true,
+       47,
+       23,
+       1,
+       3,
+       1,
+       1024,
+       512,
+       StopReason::noSuchSector,
+       {47, 23, 1, 5},
+       256,
+       0,
+       0},
+      {"short data",
+       false,
+       46,
+       23,
+       0,
+       3,
+       1,
+       256,
+       100,
+       StopReason::shortData,
+       {46, 23, 0, 3},
+       256,
+       100,
+       100},
+      {"a run into short data",
+       true,
+       46,
+       23,
+       0,
+       2,
+       1,
+       768,
+       256,
+       StopReason::shortData,
+       {46, 23, 0, 3},
+       256,
+       100,
+       100},
+      {"short data, but not shorter than asked",
+       false,
+       46,
+       23,
+       0,
+       3,
+       1,
+       100,
+       100,
+       StopReason::none,
+       {46, 23, 0, 3},
+       100,
+       100,
+       100},
+      {"the file ends in the data",
+       false,
+       163,
+       81,
+       1,
+       16,
+       1,
+       256,
+       100,
+       StopReason::fileEnds,
+       {163, 81, 1, 16},
+       256,
+       100,
+       256},
+      {"a run into the end of the file",
+       true,
+       163,
+       81,
+       1,
+       15,
+       1,
+       512,
+       256,
+       StopReason::fileEnds,
+       {163, 81, 1, 16},
+       256,
+       100,
+       256},
+      {"a track absent",
+       false,
+       44,
+       22,
+       0,
+       1,
+       1,
+       256,
+       0,
+       StopReason::trackAbsent,
+       {44, 22, 0, 1},
+       256,
+       0,
+       0},
+      {"a run into a track beyond the image",
+       true,
+       47,
+       23,
+       1,
+       16,
+       1,
+       512,
+       256,
+       StopReason::trackBeyondImage,
+       {48, 24, 0, 1},
+       256,
+       0,
+       0},
+      {"a track beyond the image's size",
+       true,
+       48,
+       24,
+       0,
+       1,
+       1,
+       256,
+       0,
+       StopReason::trackBeyondImage,
+       {48, 24, 0, 1},
+       256,
+       0,
+       0},
+      {"a track past the end of the file",
+       false,
+       49,
+       24,
+       1,
+       1,
+       1,
+       256,
+       0,
+       StopReason::trackPastFileEnd,
+       {49, 24, 1, 1},
+       256,
+       0,
+       0},
+      {"a track index outside the table",
+       false,
+       164,
+       82,
+       0,
+       1,
+       1,
+       256,
+       0,
+       StopReason::trackOutsideTable,
+       {164, 82, 0, 1},
+       256,
+       0,
+       0},
+      {"a size code no run steps by",
+       true,
+       45,
+       22,
+       1,
+       1,
+       24,
+       256,
+       0,
+       StopReason::sizeCode,
+       {45, 22, 1, 1},
+       0,
+       0,
+       0},
+  };
+  for (const StopCase& c : cases) {
+    Bytes dest = buffer(static_cast<std::size_t>(c.asked));
+    const std::int32_t result = c.run ? disk.readSectors(c.track, c.c, c.h, c.r, c.n, dest, c.asked)
+                                      : readSector(c.track, c.c, c.h, c.r, c.n, dest, c.asked);
+    EXPECT_EQ(result, c.result) << c.what;
+    const ReadStop& stop = disk.lastStop();
+    EXPECT_EQ(stop.reason, c.reason) << c.what;
+    EXPECT_EQ(stop.at, c.at) << c.what;
+    EXPECT_EQ(stop.n, c.n) << c.what;
+    EXPECT_EQ(stop.wanted, c.wanted) << c.what;
+    EXPECT_EQ(stop.delivered, c.delivered) << c.what;
+    EXPECT_EQ(stop.dataSize, c.dataSize) << c.what;
+  }
+  // After R 15 of track 163 a run of R 1 to 15 steps out of the table.
+  disk.setSectorRange(1, 15);
+  Bytes dest = buffer(512);
+  EXPECT_EQ(disk.readSectors(163, 81, 1, 15, 1, dest, 512), 256);
+  EXPECT_EQ(disk.lastStop().reason, StopReason::trackOutsideTable);
+  EXPECT_EQ(disk.lastStop().at, (RunPosition{164, 82, 0, 1}));
+}
+
+TEST_F(SectorAccess, AStopGivesWhereItsTrackOrDataLies) {
+  load(stops::stopsDisk());
+  Bytes dest = buffer(256);
+  disk.readSector(49, 24, 1, 1, 1, dest, 256);
+  EXPECT_EQ(disk.lastStop().position, 0x10000);
+  EXPECT_GE(disk.lastStop().position, disk.fileSize());
+  // The data of R 16 of track 163 starts 100 bytes before the end of the file.
+  disk.readSector(163, 81, 1, 16, 1, dest, 256);
+  EXPECT_EQ(disk.lastStop().position, disk.fileSize() - 100);
+}
+
+TEST_F(SectorAccess, ATrackStartingAtTheEndOfTheFileIsPastItAndOneByteBeforeIsNot) {
+  const Bytes bytes = stops::stopsDisk();
+  const auto end = static_cast<std::uint32_t>(bytes.size());
+  Bytes edges = bytes;
+  fixture::putLe32(edges, 0x20 + 4 * 43, end);
+  fixture::putLe32(edges, 0x20 + 4 * 44, end - 1);
+  load(edges);
+  Bytes dest = buffer(256);
+  disk.readSector(43, 21, 1, 1, 1, dest, 256);
+  EXPECT_EQ(disk.lastStop().reason, StopReason::trackPastFileEnd);
+  disk.readSector(44, 22, 0, 1, 1, dest, 256);
+  EXPECT_EQ(disk.lastStop().reason, StopReason::noSuchSector);
+}
+
+TEST_F(SectorAccess, WithoutAnImageEveryOperationSaysSo) {
+  Bytes dest = buffer(256);
+  readSector(0, 0, 0, 1, 1, dest, 256);
+  EXPECT_EQ(disk.lastStop().reason, StopReason::noImage);
+  load(stops::stopsDisk());
+  disk.selectImage(1);
+  disk.readSectors(45, 22, 1, 1, 1, dest, 256);
+  EXPECT_EQ(disk.lastStop().reason, StopReason::noImage);
+  disk.selectImage(0);
+  disk.readSectors(45, 22, 1, 1, 1, dest, 256);
+  EXPECT_EQ(disk.lastStop().reason, StopReason::none);
+}

@@ -2,10 +2,10 @@
 // and the plain model (plain_reader.h) read it side by side, and every result
 // and every byte written must agree: the listing and every selection, and for
 // every image and every track the ID listing, readSector for every ID the
-// track holds and for the cutters' IDs, and runs from each of them. The
-// sector range and the sizes come from the input's last bytes; every
-// destination starts filled with one pattern, so bytes that an operation must
-// leave alone are compared too.
+// track holds and for the cutters' IDs, and runs from each of them, each
+// with where and why it stopped. The sector range and the sizes come from the input's last bytes;
+// every destination starts filled with one pattern, so bytes that an operation must leave alone are
+// compared too.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -122,12 +122,14 @@ class Comparison {
     same("readSector", k, t, size, [&](auto& from, std::span<std::uint8_t> dest) {
       return from.readSector(t, id[0], id[1], id[2], id[3], dest, size);
     });
+    check(reader_.lastStop() == model_.lastStop(), "readSector's stop", k, t);
   }
 
   void run(std::int32_t k, std::int32_t t, const Id& id, std::int32_t total) {
     same("readSectors", k, t, total, [&](auto& from, std::span<std::uint8_t> dest) {
       return from.readSectors(t, id[0], id[1], id[2], id[3], dest, total);
     });
+    check(reader_.lastStop() == model_.lastStop(), "readSectors' stop", k, t);
   }
 
   // The IDs the track holds, the cutters' ID for the track, and the same with

@@ -66,28 +66,41 @@ void PlainReader::setSectorRange(std::int32_t firstSector, std::int32_t lastSect
   last = lastSector;
 }
 
-bool PlainReader::hasTrack(std::int32_t track) const {
-  if (track < 0 || track > 163) return false;
+StopReason PlainReader::refusal(std::int32_t track) const {
+  if (current < 0) return StopReason::noImage;
+  if (track < 0 || track > 163) return StopReason::trackOutsideTable;
   const std::int32_t offset = trackOffsets[static_cast<std::size_t>(track)];
-  return offset != 0 && offset <= diskSize;
+  if (offset == 0) return StopReason::trackAbsent;
+  if (offset > diskSize) return StopReason::trackBeyondImage;
+  return StopReason::none;
+}
+
+bool PlainReader::hasTrack(std::int32_t track) const {
+  return refusal(track) == StopReason::none;
 }
 
 template <typename Visit>
-void PlainReader::walk(std::int32_t track, Visit visit) const {
-  if (!hasTrack(track)) return;
+PlainReader::Walked PlainReader::walk(std::int32_t track, Visit visit) const {
+  Walked walked;
+  if (refusal(track) != StopReason::none) return walked;
   std::int64_t at = base + trackOffsets[static_cast<std::size_t>(track)];
   for (std::uint32_t p = 0; p < 65535; ++p) {
     std::array<std::uint8_t, 16> raw{};
-    if (copyFrom(at, raw) < raw.size()) return;
+    if (copyFrom(at, raw) < raw.size()) {
+      walked.cutShort = true;
+      return walked;
+    }
     const Header header{{raw[0], raw[1], raw[2], raw[3]},
                         static_cast<std::uint32_t>(raw[4] | raw[5] << 8),
                         static_cast<std::uint32_t>(raw[14] | raw[15] << 8),
                         at + 16};
-    if (header.count == 0) return;
-    if (!visit(header)) return;
-    if (p + 1 == header.count) return;
+    if (header.count == 0) return walked;
+    ++walked.headers;
+    if (!visit(header)) return walked;
+    if (p + 1 == header.count) return walked;
     at = header.dataPosition + header.dataSize;
   }
+  return walked;
 }
 
 std::vector<std::array<std::uint8_t, 4>> PlainReader::walkIds(std::int32_t track,
@@ -103,30 +116,55 @@ std::vector<std::array<std::uint8_t, 4>> PlainReader::walkIds(std::int32_t track
 
 std::int32_t PlainReader::readSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                      std::int32_t r, std::int32_t n, std::span<std::uint8_t> dest,
-                                     std::int32_t size) const {
+                                     std::int32_t size) {
   const std::size_t wanted = wantedBytes(size, dest);
+  stop = {StopReason::none, {track, c, h, r}, n, static_cast<std::int32_t>(wanted)};
   std::size_t copied = 0;
-  walk(track, [&](const Header& header) {
+  bool found = false;
+  const Walked walked = walk(track, [&](const Header& header) {
     if (header.id[0] != c || header.id[1] != h || header.id[2] != r || header.id[3] != n) {
       return true;
     }
+    found = true;
     const std::size_t copy = std::min<std::size_t>(header.dataSize, wanted);
     copied = copyFrom(header.dataPosition, dest.first(copy));
+    stop.dataSize = static_cast<std::int32_t>(header.dataSize);
+    stop.delivered = static_cast<std::int32_t>(copied);
+    stop.position = header.dataPosition;
     return false;
   });
+  if (found) {
+    if (stop.dataSize < stop.wanted) {
+      stop.reason = StopReason::shortData;
+    } else if (stop.delivered < stop.wanted) {
+      stop.reason = StopReason::fileEnds;
+    }
+  } else {
+    stop.reason = refusal(track);
+    if (stop.reason == StopReason::none) {
+      const std::int64_t start = base + trackOffsets[static_cast<std::size_t>(track)];
+      stop.position = start;
+      const bool nothingThere =
+          walked.headers == 0 && walked.cutShort && start >= static_cast<std::int64_t>(file.size());
+      stop.reason = nothingThere ? StopReason::trackPastFileEnd : StopReason::noSuchSector;
+    }
+  }
   return static_cast<std::int32_t>(copied);
 }
 
 std::int32_t PlainReader::readSectors(std::int32_t track, std::int32_t c, std::int32_t h,
                                       std::int32_t r, std::int32_t n, std::span<std::uint8_t> dest,
-                                      std::int32_t total) const {
+                                      std::int32_t total) {
   const auto wanted = static_cast<std::int32_t>(wantedBytes(total, dest));
-  if (n < 0 || n > 23) return 0;
+  if (wanted > 0 && (n < 0 || n > 23)) {
+    stop = {StopReason::sizeCode, {track, c, h, r}, n, 0};
+    return 0;
+  }
   std::int32_t done = 0;
   while (done < wanted) {
     const std::int32_t chunk = std::min(128 << n, wanted - done);
     const auto into = dest.subspan(static_cast<std::size_t>(done), static_cast<std::size_t>(chunk));
-    if (readSector(track, c, h, r, n, into, chunk) < chunk) break;
+    if (readSector(track, c, h, r, n, into, chunk) < chunk) return done;
     done += chunk;
     if (r == last) {
       track += 1;
@@ -141,6 +179,7 @@ std::int32_t PlainReader::readSectors(std::int32_t track, std::int32_t c, std::i
       r += 1;
     }
   }
+  stop = {StopReason::none, {track, c, h, r}, n, 0};
   return done;
 }
 

@@ -12,7 +12,11 @@
 //    sector count is 0, after the header at position count - 1, or after
 //    65,535 headers;
 //  - a read at a position outside 0 to 2^31 - 1 gets nothing, and one that
-//    reaches the end of the file gets what is there.
+//    reaches the end of the file gets what is there;
+//  - a sector read says why it delivered less than asked: the track's
+//    refusal, a track whose first header lies at or past the end of the file,
+//    no sector with the ID, data shorter than asked (before a file that ends
+//    inside it), and a run says the same of the sector it stopped at.
 #pragma once
 
 #include <array>
@@ -20,6 +24,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "diskimage/diskimage.h"  // the vocabulary of a stop: ReadStop, StopReason
 
 namespace model {
 
@@ -36,11 +42,12 @@ class PlainReader {
   const std::string& diskName() const { return name; }
   std::int32_t imageSize() const { return diskSize; }
   bool hasTrack(std::int32_t track) const;
+  const ReadStop& lastStop() const { return stop; }
 
   std::int32_t readSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                          std::int32_t n, std::span<std::uint8_t> dest, std::int32_t size) const;
+                          std::int32_t n, std::span<std::uint8_t> dest, std::int32_t size);
   std::int32_t readSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                           std::int32_t n, std::span<std::uint8_t> dest, std::int32_t total) const;
+                           std::int32_t n, std::span<std::uint8_t> dest, std::int32_t total);
   std::int32_t listSectorIds(std::int32_t track, std::span<std::uint8_t> dest,
                              std::int32_t budget) const;
 
@@ -54,9 +61,16 @@ class PlainReader {
     std::uint32_t dataSize;
     std::int64_t dataPosition;
   };
+  // What a walk met: how many headers, and whether it ended at one the file
+  // could not give whole.
+  struct Walked {
+    std::size_t headers = 0;
+    bool cutShort = false;
+  };
+  StopReason refusal(std::int32_t track) const;
   // Calls visit(header) for each header the walk meets, until it returns false.
   template <typename Visit>
-  void walk(std::int32_t track, Visit visit) const;
+  Walked walk(std::int32_t track, Visit visit) const;
   // Copies up to dest.size() file bytes from the position; returns how many.
   std::size_t copyFrom(std::int64_t position, std::span<std::uint8_t> dest) const;
   std::uint32_t le(std::int64_t position, int width) const;
@@ -71,6 +85,7 @@ class PlainReader {
   std::int64_t base = 0;
   std::array<std::int32_t, 164> trackOffsets{};
   std::string name;
+  ReadStop stop;
 };
 
 }  // namespace model

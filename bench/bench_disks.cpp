@@ -30,11 +30,13 @@ Bytes wantedSectors(std::span<const int> tracks) {
   return out;
 }
 
-// Empty headers that no walk ends at: a walk entering at position 0 reads the
-// first (65,535 sectors), and the others (1 sector) stand at positions above 0.
-Bytes longRun(std::size_t headers) {
+// Headers that no walk ends at, `spacing` bytes apart: a walk entering at
+// position 0 reads the first (65,535 sectors), and the others (1 sector)
+// stand at positions above 0.
+Bytes longRun(std::size_t headers, std::size_t spacing) {
   Bytes out;
-  fixture::Sector empty = fixture::makeSector(0xFF, 0xFF, 0xFF, 0xFF, {});
+  fixture::Sector empty = fixture::makeSector(0xFF, 0xFF, 0xFF, 0xFF,
+                                              Bytes(spacing - fixture::kSectorHeaderSize, 0xE5));
   for (std::size_t i = 0; i < headers; ++i) {
     empty.sectorCount = i == 0 ? kNeverEnds : 1;
     fixture::appendSector(out, empty, 1);
@@ -50,8 +52,8 @@ Bytes imageHeader(std::uint32_t diskSize, std::span<const int> tracks, std::uint
   return header;
 }
 
-std::size_t headersToFill(std::size_t size, std::size_t used) {
-  return (size - std::min(size, used)) / fixture::kSectorHeaderSize;
+std::size_t headersToFill(std::size_t size, std::size_t used, std::size_t spacing) {
+  return (size - std::min(size, used)) / spacing;
 }
 
 }  // namespace
@@ -65,16 +67,17 @@ Bytes standardDisk(std::span<const std::uint8_t> signature, int disk) {
   return image.bytes();
 }
 
-Bytes longRunImage(std::size_t size, std::span<const int> tracks) {
+Bytes longRunImage(std::size_t size, std::span<const int> tracks, std::size_t spacing) {
   const Bytes wanted = wantedSectors(tracks);
-  const Bytes run = longRun(headersToFill(size, fixture::kImageHeaderSize + wanted.size()));
+  const Bytes run =
+      longRun(headersToFill(size, fixture::kImageHeaderSize + wanted.size(), spacing), spacing);
   const std::size_t total = fixture::kImageHeaderSize + run.size() + wanted.size();
   return fixture::join({imageHeader(static_cast<std::uint32_t>(total), tracks,
                                     static_cast<std::uint32_t>(fixture::kImageHeaderSize)),
                         run, wanted});
 }
 
-Bytes overlappingImages(std::size_t size, std::span<const int> tracks) {
+Bytes overlappingImages(std::size_t size, std::span<const int> tracks, std::size_t spacing) {
   Bytes out;
   for (std::size_t k = 0; k < kImages; ++k) {
     // The next image starts right behind this one's sector header, which the
@@ -87,7 +90,7 @@ Bytes overlappingImages(std::size_t size, std::span<const int> tracks) {
   }
   const Bytes wanted = wantedSectors(tracks);
   // The leading header took position 0: every header of the run stands above it.
-  Bytes run = longRun(headersToFill(size, out.size() + wanted.size()));
+  Bytes run = longRun(headersToFill(size, out.size() + wanted.size(), spacing), spacing);
   if (!run.empty()) fixture::putLe16(run, 4, 1);
   return fixture::join({out, run, wanted});
 }

@@ -14,15 +14,21 @@ namespace bench {
 // R 4 begins with the signature.
 fixture::Bytes standardDisk(std::span<const std::uint8_t> signature = {}, int disk = 0);
 
+// Sector headers of the long runs stand this many bytes apart: packed, each
+// with no data, or spread out by the data between them.
+inline constexpr std::size_t kPacked = 16;
+
 // About `size` bytes: one image whose tracks `tracks` all start at one long
-// run of empty 16-byte sector headers (the first says 65,535 sectors, the
-// rest 1), with the standard sectors of those tracks stored behind it.
-fixture::Bytes longRunImage(std::size_t size, std::span<const int> tracks);
+// run of sector headers `spacing` bytes apart (the first says 65,535 sectors,
+// the rest 1), with the standard sectors of those tracks stored behind it.
+fixture::Bytes longRunImage(std::size_t size, std::span<const int> tracks,
+                            std::size_t spacing = kPacked);
 
 // About `size` bytes: 64 images that overlap, each only its header and one
 // sector header whose data reaches over the later images, so that the walks
 // of the tracks `tracks` of every image lead into the same long run.
-fixture::Bytes overlappingImages(std::size_t size, std::span<const int> tracks);
+fixture::Bytes overlappingImages(std::size_t size, std::span<const int> tracks,
+                                 std::size_t spacing = kPacked);
 
 // The tracks each program reads: marlrip's cuts; quenrip's signature and cuts.
 inline constexpr int kMarlripTracks[] = {45, 46, 47, 48};

@@ -47,8 +47,10 @@ void readCuts(DiskImage& disk, std::span<const Cut> cuts) {
   }
 }
 
+// As the programs' own, one reader for every run.
+DiskImage disk;
+
 void marlripSequence(const std::filesystem::path& path) {
-  DiskImage disk;
   disk.open(path.string().c_str());
   disk.selectImage(0);
   disk.setSectorRange(kFirstSector, kLastSector);
@@ -56,7 +58,6 @@ void marlripSequence(const std::filesystem::path& path) {
 }
 
 void quenripSequence(const std::filesystem::path& path) {
-  DiskImage disk;
   disk.open(path.string().c_str());
   scanDisks(disk, buffer, [&](std::int32_t, std::span<const std::uint8_t>, std::size_t kind) {
     if (kind < kDiskKinds.size()) readCuts(disk, kDiskKinds[kind].cuts);

@@ -2,6 +2,7 @@
 // the whole-program measurements of bench/process_cost.sh.
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "bench/bench_disks.h"
 
@@ -12,6 +13,10 @@ std::filesystem::path diskPath(const std::filesystem::path& dir, const char* kin
   name.append("-").append(std::to_string(mib)).append("M.d88");
   return dir / name;
 }
+
+// The overlapping images again, with the run's headers spread out.
+constexpr std::pair<const char*, std::size_t> kSpreadRuns[] = {
+    {"overlap-1K-quenrip", 1024}, {"overlap-4K-quenrip", 4096}, {"overlap-16K-quenrip", 16384}};
 
 }  // namespace
 
@@ -27,6 +32,10 @@ int main(int argc, char** argv) {
                              bench::longRunImage(size, bench::kQuenripTracks));
           fixture::writeFile(diskPath(dir, "overlap-quenrip", mib),
                              bench::overlappingImages(size, bench::kQuenripTracks));
+          for (const auto& [name, spacing] : kSpreadRuns) {
+            fixture::writeFile(diskPath(dir, name, mib),
+                               bench::overlappingImages(size, bench::kQuenripTracks, spacing));
+          }
         }
       });
 }

@@ -82,6 +82,7 @@ bool DiskImage::close() {
   trackOffset.fill(0);
   name.fill(0);
   windowLength = 0;
+  forgetHeaders();
   stop = {};
   return true;
 }

@@ -8,7 +8,13 @@
 // Reads go through a small window of the file held in the object: the many
 // 16-byte headers of a track walk then cost no system call each. The window
 // holds bytes, never a position, and a new selection drops it, so every
-// operation still reads what the file holds and may come in any order.
+// operation reads the sector data the file holds now and may come in any order.
+//
+// The sector headers that walks read are remembered as one chain until the
+// file is opened again: walks of tracks that lead into one long run of
+// headers (many images sharing tracks) then read it only once. Headers are
+// taken as unchanging while the file is open. The object is large (about
+// 2.6 MB): keep it in static storage or on the heap.
 #pragma once
 
 #include <array>
@@ -214,6 +220,20 @@ class DiskImage {
     WalkResult walk;
   };
 
+  // The chain of known headers: known[0, chainLength) in file order, each
+  // header followed in the file by the next one. A walk that meets one of
+  // their positions takes the rest from here; one that reads headers the
+  // chain doesn't hold keeps them behind it, and they become the chain when
+  // there are at least as many.
+  // Left uninitialised on construction: only entries a walk wrote are read.
+  struct KnownHeader {
+    std::uint32_t position;  // a header read lies within 0 to 2^31 - 1
+    std::array<std::uint8_t, SectorHeader::kSize> bytes;
+  };
+  static constexpr std::size_t kNotKnown = static_cast<std::size_t>(-1);
+  std::size_t knownIndex(std::int64_t position) const;
+  void forgetHeaders();
+
   void forgetSelection();
   StopReason trackStart(std::int32_t track, std::int64_t& position) const;
   template <typename Visit>
@@ -253,6 +273,11 @@ class DiskImage {
   ReadStop stop;
   // Set when a read from the file failed, rather than found its end.
   bool readFailed = false;
+
+  std::array<KnownHeader, 2 * kMaxWalkHeaders> known;
+  std::size_t chainLength = 0;
+  // The file ends right behind the chain's last header.
+  bool chainEndsFile = false;
 
   // The file's bytes from windowStart on, as the last refill found them;
   // windowLength is short where the file ended, 0 when nothing is held.

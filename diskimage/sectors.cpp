@@ -34,6 +34,21 @@ StopReason DiskImage::trackStart(std::int32_t track, std::int64_t& position) con
   return StopReason::none;
 }
 
+std::size_t DiskImage::knownIndex(std::int64_t position) const {
+  const auto chain = std::span(known).first(chainLength);
+  const auto at = std::lower_bound(
+      chain.begin(), chain.end(), position,
+      [](const KnownHeader& k, std::int64_t p) { return std::int64_t{k.position} < p; });
+  return at != chain.end() && at->position == position
+             ? static_cast<std::size_t>(at - chain.begin())
+             : kNotKnown;
+}
+
+void DiskImage::forgetHeaders() {
+  chainLength = 0;
+  chainEndsFile = false;
+}
+
 template <typename Visit>
 DiskImage::WalkResult DiskImage::walkTrack(std::int32_t track, Visit visit) {
   WalkResult walk;
@@ -41,26 +56,72 @@ DiskImage::WalkResult DiskImage::walkTrack(std::int32_t track, Visit visit) {
   if (walk.track != StopReason::none) return walk;
   readFailed = false;
   std::int64_t position = walk.start;
+  // Where the walk stands on the chain; chainLength right behind its end.
+  std::size_t onChain = knownIndex(position);
+  // Headers read off the chain, kept behind it while there is room.
+  std::size_t fresh = 0;
+  bool freshWhole = true;
   // Headers whose counts never end the walk would otherwise lead it through
   // the whole rest of the file.
   Refill refill = Refill::window;
   for (std::int32_t p = 0; p < kMaxWalkHeaders; ++p) {
     SectorHeader header;
-    if (readAt(position, header.bytes, refill) != header.bytes.size()) {
-      walk.end = readFailed ? WalkEnd::readError : WalkEnd::fileEnds;
-      return walk;
+    if (onChain < chainLength) {
+      header.bytes = known[onChain].bytes;
+    } else if (onChain == chainLength && chainEndsFile) {
+      walk.end = WalkEnd::fileEnds;
+      break;
+    } else {
+      if (readAt(position, header.bytes, refill) != header.bytes.size()) {
+        walk.end = readFailed ? WalkEnd::readError : WalkEnd::fileEnds;
+        if (onChain == chainLength && !readFailed) chainEndsFile = true;
+        break;
+      }
+      const KnownHeader read{static_cast<std::uint32_t>(position), header.bytes};
+      if (onChain == chainLength) {
+        // Right behind the chain's end: the chain grows.
+        if (chainLength + fresh < known.size()) {
+          known[chainLength++] = read;
+          onChain = chainLength - 1;
+        } else {
+          onChain = kNotKnown;
+        }
+      } else if (chainLength + fresh < known.size()) {
+        known[chainLength + fresh++] = read;
+      } else {
+        freshWhole = false;
+      }
     }
-    if (header.sectorCount() == 0) return walk;
+    if (header.sectorCount() == 0) break;
     ++walk.headers;
     const std::int64_t dataPosition = position + static_cast<std::int64_t>(SectorHeader::kSize);
     if (visit(header, dataPosition) == Walk::stop) {
       walk.end = WalkEnd::visitStopped;
-      return walk;
+      break;
     }
     position = dataPosition + header.dataSize();
-    if (p == header.sectorCount() - 1) return walk;
+    if (p == header.sectorCount() - 1) break;
     // Behind long data a whole window would mostly hold bytes the walk skips.
     refill = header.dataSize() >= kLongData ? Refill::exact : Refill::window;
+    if (onChain < chainLength && onChain + 1 < chainLength &&
+        known[onChain + 1].position == position) {
+      ++onChain;
+    } else if (onChain < chainLength && onChain + 1 == chainLength) {
+      onChain = chainLength;
+    } else if (const std::size_t joined = knownIndex(position); joined != kNotKnown) {
+      // The walk has met the chain: what it read before is not kept.
+      onChain = joined;
+      fresh = 0;
+      freshWhole = true;
+    } else {
+      onChain = kNotKnown;
+    }
+  }
+  // A walk that read more headers off the chain than it holds becomes the chain.
+  if (fresh > 0 && fresh >= chainLength) {
+    std::copy_n(known.begin() + static_cast<std::ptrdiff_t>(chainLength), fresh, known.begin());
+    chainLength = fresh;
+    chainEndsFile = freshWhole && walk.end == WalkEnd::fileEnds;
   }
   return walk;
 }

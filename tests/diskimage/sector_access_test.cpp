@@ -827,3 +827,60 @@ TEST_F(SectorAccess, WithoutAnImageEveryOperationSaysSo) {
   disk.readSectors(45, 22, 1, 1, 1, dest, 256);
   EXPECT_EQ(disk.lastStop().reason, StopReason::none);
 }
+
+// ---- headers remembered between walks ----
+
+// Two images whose track 0 lead into one run of sectors R 1 to 17, each
+// saying 17 sectors. Image 1's walk starts with a sector of its own whose data
+// reaches over image 2's header, so it meets R 1 to 16 at positions 1 to 16
+// and ends there; image 2's track starts at the run itself, and its walk
+// reaches R 17.
+Bytes twoImagesSharingOneRun() {
+  constexpr std::uint32_t kSecondImage = fixture::kImageHeaderSize + fixture::kSectorHeaderSize;
+  constexpr std::uint32_t kRun = kSecondImage + fixture::kImageHeaderSize + 16;
+  Bytes file(fixture::kImageHeaderSize, 0);
+  fixture::putLe32(file, 0x1C, kSecondImage);
+  fixture::putLe32(file, 0x20, fixture::kImageHeaderSize);
+  Sector own = fixture::makeSector(9, 9, 9, 1, {});
+  own.dataSize = kRun - kSecondImage;
+  fixture::appendSector(file, own, 17);
+  Bytes second(fixture::kImageHeaderSize + 16, 0);
+  fixture::putLe32(second, 0x20, kRun - kSecondImage);
+  Bytes run;
+  for (const Sector& sector : fixture::standardTrack(0, 1, 17))
+    fixture::appendSector(run, sector, 17);
+  fixture::putLe32(second, 0x1C, static_cast<std::uint32_t>(second.size() + run.size()));
+  return fixture::join({file, second, run});
+}
+
+TEST_F(SectorAccess, TracksOfImagesThatShareOneRunReadTheSameInEitherOrder) {
+  const Bytes bytes = twoImagesSharingOneRun();
+  for (const bool firstImageFirst : {true, false}) {
+    load(bytes);
+    ASSERT_EQ(disk.imageCount(), 2);
+    std::array<std::uint8_t, 4 * 20> ids{};
+    Bytes dest = buffer(256);
+    for (const std::int32_t image : firstImageFirst ? std::array{0, 1} : std::array{1, 0}) {
+      disk.selectImage(image);
+      const bool second = image == 1;
+      EXPECT_EQ(disk.listSectorIds(0, ids, 80), 4 * 17) << image;
+      EXPECT_EQ(ids[0], second ? 0 : 9) << image;
+      EXPECT_EQ(readSector(0, 0, 0, 16, 1, dest, 256), 256) << image;
+      EXPECT_EQ(dest, fixture::sectorData(0, 16)) << image;
+      EXPECT_EQ(readSector(0, 0, 0, 17, 1, dest, 256), second ? 256 : 0) << image;
+      EXPECT_EQ(disk.lastStop().reason, second ? StopReason::none : StopReason::noSuchSector);
+    }
+  }
+}
+
+TEST_F(SectorAccess, OpeningTheFileAgainReadsTheHeadersItHoldsNow) {
+  const Bytes bytes = Image().track(0, fixture::standardTrack(0)).bytes();
+  load(bytes);
+  Bytes dest = buffer(256);
+  ASSERT_EQ(readSector(0, 0, 0, 1, 1, dest, 256), 256);
+  Bytes renumbered = bytes;
+  renumbered[fixture::kImageHeaderSize + 2] = 99;  // the first sector becomes R 99
+  load(renumbered);
+  EXPECT_EQ(readSector(0, 0, 0, 99, 1, dest, 256), 256);
+  EXPECT_EQ(readSector(0, 0, 0, 1, 1, dest, 256), 0);
+}

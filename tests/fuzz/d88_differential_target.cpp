@@ -149,7 +149,9 @@ class Comparison {
 };
 
 void compare(const char* path, std::span<const std::uint8_t> input) {
-  DiskImage reader;
+  // One reader for every input: opening the next file must leave nothing of
+  // the one before.
+  static DiskImage reader;
   if (!reader.open(path)) return;
   model::PlainReader model(Bytes(input.begin(), input.end()));
   const Knobs knobs(input);

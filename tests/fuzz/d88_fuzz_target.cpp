@@ -66,7 +66,9 @@ void refusedSelection(DiskImage& disk) {
 }
 
 void runAll(const char* path) {
-  DiskImage disk;
+  // One reader for every input, as a program's would be: opening the next
+  // file must leave nothing of the one before.
+  static DiskImage disk;
   if (!disk.open(path)) return;
   marlripSequence(disk);
   quenripSequence(disk);

@@ -16,6 +16,7 @@ const std::string kUsage =
     "Usage: d88info [--tracks|-t] d88file...\n"
     "       d88info --check d88file...\n"
     "       d88info --cuts marlrip|quenrip d88file...\n"
+    "       d88info --json [--tracks] [--check|--cuts marlrip|quenrip] d88file...\n"
     "       d88info --help | --version\n";
 
 std::string sizeText(const Bytes& bytes) {
@@ -60,15 +61,19 @@ class D88info : public rip_test::ToolTest {
 
 TEST_F(D88info, AWrongCommandLinePrintsTheUsage) {
   dir.write(kImage, Image().bytes());
-  const std::vector<std::vector<std::string>> wrong{{},
-                                                    {"-t"},
-                                                    {"--sectors", kImage},
-                                                    {"-x", kImage},
-                                                    {"--cuts", kImage},
-                                                    {"--cuts", "d88info", kImage},
-                                                    {"--check", "--cuts", "marlrip", kImage},
-                                                    {"--check", "-t", kImage},
-                                                    {"--cuts"}};
+  const std::vector<std::vector<std::string>> wrong{
+      {},
+      {"-t"},
+      {"--sectors", kImage},
+      {"-x", kImage},
+      {"--cuts", kImage},
+      {"--cuts", "d88info", kImage},
+      {"--check", "--cuts", "marlrip", kImage},
+      {"--check", "-t", kImage},
+      {"--cuts", "quenrip", "-t", kImage},
+      {"--json", "--check", "--cuts", "marlrip", kImage},
+      {"--json"},
+      {"--cuts"}};
   for (std::size_t i = 0; i < wrong.size(); ++i) {
     const auto result = run(wrong[i]);
     EXPECT_EQ(result.exitStatus, 1) << "command line " << i;

@@ -1,16 +1,18 @@
 // What a D88 file holds and what is wrong with it, as the cutters' reader sees
 // it: the images as the cutters list them, each image's tracks and sectors,
 // what is unusual about them, and the problems that make a file unreliable.
-// d88info prints it; --check and the tests read it.
+// A file is analysed image by image, so that only one image's tracks are held
+// at a time.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "analysis/findings.h"
 #include "diskimage/diskimage.h"
 
-namespace report {
+namespace analysis {
 
 // A track's listing stops here, whatever its headers claim.
 inline constexpr std::size_t kMaxListedSectors = 1024;
@@ -22,44 +24,44 @@ struct TrackReport {
   std::vector<SectorHeader> sectors;    // in stored order, at most kMaxListedSectors
   bool cutAtBound = false;              // the walk went on past kMaxListedSectors
   std::int32_t usualSizeCode = 0;       // the N most of its sectors have
-  std::vector<std::string> unusual;     // odd IDs, sizes and marks: worth knowing
-  std::vector<std::string> problems;    // what makes the track unreliable
+  std::vector<Finding> unusual;         // odd IDs, sizes and marks: worth knowing
+  std::vector<Finding> problems;        // what makes the track unreliable
 };
 
 struct ImageReport {
   std::int32_t position = 0;  // from 1
   std::int64_t start = 0;     // file position of its header
-  std::string name;
+  std::string name;           // the stored bytes, up to the first zero byte
   std::int32_t media = 0, writeProtect = 0, diskSize = 0;
   std::int32_t tableLength = DiskImage::kTrackCount;  // 160 for a short table
   bool oneSided = false;  // 1D and 1DD disks index their tracks by cylinder
   std::vector<TrackReport> tracks;
-  std::vector<std::string> notes;     // worth knowing
-  std::vector<std::string> problems;  // what makes the image unreliable
+  std::vector<Finding> notes;     // worth knowing
+  std::vector<Finding> problems;  // what makes the image unreliable
 };
 
+// The file as a whole: its size, the images that can be read, and the
+// problems of the file itself.
 struct FileReport {
   std::int64_t fileSize = -1;
-  std::vector<ImageReport> images;
-  std::vector<std::string> problems;  // of the file as a whole
-  // Every problem, each with the image (and track) it belongs to.
-  std::vector<std::string> allProblems() const;
+  std::vector<std::int32_t> images;  // from 0
+  std::vector<Finding> problems;
 };
 
-// Reads everything from an opened reader; it leaves no image selected.
+// Reads the image headers of an opened reader; it leaves no image selected.
 FileReport analyseFile(DiskImage& disk);
 
-// The name of a media type code, or "" for a code that has none.
-const char* mediaName(std::int32_t media);
+// Selects image k of the file and reads everything of it.
+ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize);
 
-// A number in `digits` hexadecimal digits, upper case: "B0"; and with "0x" before it.
-std::string hexDigits(unsigned value, int digits);
-std::string hex(unsigned value, int digits);
+// A problem with where in the file it lies: image 0 for the file itself,
+// track -1 for a whole image.
+struct PlacedProblem {
+  std::int32_t image = 0;
+  std::int32_t track = -1;
+  const Finding* finding = nullptr;
+};
+// The problems of an image, the image's own first, then its tracks' in order.
+std::vector<PlacedProblem> imageProblems(const ImageReport& image);
 
-// The bytes a sector of size code n holds (128 << n); 0 for a code no sector
-// can have.
-std::int64_t sectorBytes(std::int32_t n);
-// The same as text: "256 bytes" for size code 1.
-std::string sizeOf(std::int32_t n);
-
-}  // namespace report
+}  // namespace analysis

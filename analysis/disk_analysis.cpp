@@ -1,4 +1,4 @@
-#include "tools/disk_report.h"
+#include "analysis/disk_analysis.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,9 @@
 #include <span>
 #include <utility>
 
-namespace report {
+#include "analysis/text.h"
+
+namespace analysis {
 
 namespace {
 
@@ -18,25 +20,20 @@ constexpr std::int32_t kShortTableLength = 160;
 constexpr std::size_t kNotesOfAKind = 8;
 constexpr std::uint8_t kSingleDensity = 0x40;
 
-// A track's walk, one header more than is listed.
-std::array<SectorHeader, kMaxListedSectors + 1> walkHeaders;
-
-std::string number(std::int64_t value) {
-  return std::to_string(value);
-}
-
 // Notes of one kind, at most kNotesOfAKind of them, then how many more.
 class NoteList {
  public:
-  explicit NoteList(std::vector<std::string>& out) : out_(out) {}
+  explicit NoteList(std::vector<Finding>& out) : out_(out) {}
   ~NoteList() {
-    if (more_ > 0) out_.push_back("and " + number(more_) + " more like it");
+    if (more_ > 0) {
+      out_.push_back({.kind = FindingKind::moreLikeIt, .count = static_cast<std::int64_t>(more_)});
+    }
   }
   NoteList(const NoteList&) = delete;
   NoteList& operator=(const NoteList&) = delete;
-  void add(std::string text) {
+  void add(Finding finding) {
     if (added_ < kNotesOfAKind) {
-      out_.push_back(std::move(text));
+      out_.push_back(std::move(finding));
       ++added_;
     } else {
       ++more_;
@@ -44,7 +41,7 @@ class NoteList {
   }
 
  private:
-  std::vector<std::string>& out_;
+  std::vector<Finding>& out_;
   std::size_t added_ = 0;
   std::size_t more_ = 0;
 };
@@ -58,18 +55,22 @@ Key mostCommon(const std::map<Key, int>& counts, Key otherwise) {
 }
 
 std::int32_t usualSizeCode(std::span<const SectorHeader> sectors) {
-  std::map<std::int32_t, int> counts;
+  std::array<int, 256> counts{};
   for (const SectorHeader& s : sectors) ++counts[s.n()];
-  return mostCommon(counts, 0);
+  // The smallest of the most common codes.
+  return static_cast<std::int32_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+Finding ofSector(FindingKind kind, const SectorHeader& s) {
+  return {.kind = kind, .r = s.r()};
 }
 
 void noteSectors(TrackReport& track) {
-  const std::string where = "R ";
   {
     NoteList notes(track.unusual);
     for (const SectorHeader& s : track.sectors) {
       if (s.c() != track.cylinder || s.h() != track.side) {
-        notes.add(where + number(s.r()) + " has C " + number(s.c()) + " H " + number(s.h()));
+        notes.add({.kind = FindingKind::otherCylinderOrSide, .r = s.r(), .c = s.c(), .h = s.h()});
       }
     }
   }
@@ -77,17 +78,17 @@ void noteSectors(TrackReport& track) {
     NoteList notes(track.unusual);
     for (const SectorHeader& s : track.sectors) {
       if (s.n() != track.usualSizeCode) {
-        notes.add(where + number(s.r()) + " has N " + number(s.n()) + " (" + sizeOf(s.n()) + ")");
+        notes.add({.kind = FindingKind::otherSize, .r = s.r(), .n = s.n()});
       }
     }
   }
   {
     NoteList notes(track.unusual);
     for (const SectorHeader& s : track.sectors) {
-      if (s.density() == kSingleDensity) notes.add(where + number(s.r()) + " is single density");
-      if (s.deletedMark() != 0) notes.add(where + number(s.r()) + " holds deleted data");
+      if (s.density() == kSingleDensity) notes.add(ofSector(FindingKind::singleDensity, s));
+      if (s.deletedMark() != 0) notes.add(ofSector(FindingKind::deletedData, s));
       if (s.status() != 0) {
-        notes.add(where + number(s.r()) + " was read with status " + hex(s.status(), 2));
+        notes.add({.kind = FindingKind::status, .r = s.r(), .value = s.status()});
       }
     }
   }
@@ -101,8 +102,8 @@ void noteSectors(TrackReport& track) {
   }
   NoteList missing(track.unusual);
   for (int r = lowest; r <= highest; ++r) {
-    if (seen[r] > 1) missing.add("R " + number(r) + " repeated");
-    if (seen[r] == 0) missing.add("R " + number(r) + " missing");
+    if (seen[r] > 1) missing.add({.kind = FindingKind::repeatedR, .r = r});
+    if (seen[r] == 0) missing.add({.kind = FindingKind::missingR, .r = r});
   }
 }
 
@@ -129,14 +130,10 @@ void noteCounts(TrackReport& track) {
     if (std::cmp_not_equal(s.sectorCount(), track.sectors.size())) ++said[s.sectorCount()];
   }
   if (said.empty()) return;
-  std::string text = "headers say ";
-  for (auto it = said.begin(); it != said.end(); ++it) {
-    if (it != said.begin()) text += std::next(it) == said.end() ? " and " : ", ";
-    text += number(it->first);
-  }
-  const bool one = said.size() == 1 && said.begin()->first == 1;
-  track.problems.push_back(text + (one ? " sector, " : " sectors, ") +
-                           number(static_cast<std::int64_t>(track.sectors.size())) + " found");
+  Finding mismatch{.kind = FindingKind::countMismatch,
+                   .found = static_cast<std::int64_t>(track.sectors.size())};
+  for (const auto& [count, times] : said) mismatch.said.push_back(count);
+  track.problems.push_back(std::move(mismatch));
 }
 
 TrackReport analyseTrack(DiskImage& disk, const ImageReport& image, std::int32_t t,
@@ -146,37 +143,39 @@ TrackReport analyseTrack(DiskImage& disk, const ImageReport& image, std::int32_t
   track.cylinder = image.oneSided ? t : t / 2;
   track.side = image.oneSided ? 0 : t % 2;
   track.start = image.start + disk.trackTableEntry(t);
-  const auto walked = std::span<const SectorHeader>(walkHeaders)
-                          .first(static_cast<std::size_t>(disk.listSectorHeaders(t, walkHeaders)));
+  // One header more than is listed, to tell a track cut at the bound.
+  std::vector<SectorHeader> walked(kMaxListedSectors + 1);
+  walked.resize(static_cast<std::size_t>(disk.listSectorHeaders(t, walked)));
   std::size_t listed = std::min(walked.size(), kMaxListedSectors);
   if (const std::int32_t meant = countStoredHighByteFirst(walked); meant > 0) {
     listed = static_cast<std::size_t>(meant);
-    track.problems.push_back("sector counts are stored high byte first (" +
-                             hex(walked.front().sectorCount(), 4) + " for " + number(meant) +
-                             "): a walk runs on past the track's sectors");
+    track.problems.push_back({.kind = FindingKind::countsHighByteFirst,
+                              .count = meant,
+                              .value = walked.front().sectorCount()});
   } else {
     track.cutAtBound = walked.size() > kMaxListedSectors;
   }
-  track.sectors.assign(walked.begin(), walked.begin() + static_cast<std::ptrdiff_t>(listed));
+  walked.resize(listed);
+  track.sectors = std::move(walked);
   track.usualSizeCode = usualSizeCode(track.sectors);
 
   if (track.cutAtBound) {
-    track.problems.push_back("more than " + number(kMaxListedSectors) +
-                             " sectors: the listing stops there");
+    track.problems.push_back(
+        {.kind = FindingKind::listingStops, .count = static_cast<std::int64_t>(kMaxListedSectors)});
   }
   std::int64_t end = track.start;
   for (const SectorHeader& s : track.sectors) end += SectorHeader::kSize + s.dataSize();
   const bool fileEndsWalk =
       fileSize >= 0 && end + static_cast<std::int64_t>(SectorHeader::kSize) > fileSize;
   if (fileSize >= 0 && track.start >= fileSize) {
-    track.problems.push_back("starts past the end of the file");
+    track.problems.push_back({.kind = FindingKind::startsPastFileEnd, .start = track.start});
   } else if (fileSize >= 0 && end > fileSize) {
-    track.problems.push_back("runs " + number(end - fileSize) + " bytes past the end of the file");
+    track.problems.push_back({.kind = FindingKind::runsPastFileEnd, .bytes = end - fileSize});
   } else if (fileEndsWalk && !track.sectors.empty() &&
              std::cmp_less(track.sectors.size(), track.sectors.front().sectorCount())) {
-    track.problems.push_back(
-        "the file ends inside it: " + number(static_cast<std::int64_t>(track.sectors.size())) +
-        " of " + number(track.sectors.front().sectorCount()) + " sectors there");
+    track.problems.push_back({.kind = FindingKind::fileEndsInside,
+                              .count = track.sectors.front().sectorCount(),
+                              .found = static_cast<std::int64_t>(track.sectors.size())});
   } else if (track.problems.empty()) {
     noteCounts(track);
   }
@@ -203,7 +202,7 @@ void noteGeometry(ImageReport& image) {
   const std::size_t perTrack = mostCommon(sectorCounts, std::size_t{0});
   const bool highDensity =
       static_cast<std::int64_t>(perTrack) * sectorBytes(n) > kMostDoubleDensityBytes;
-  std::string seen;
+  const char* seen = nullptr;
   if (highDensity && said != "2HD") {
     seen = "2HD";
   } else if (!highDensity && said == "2HD") {
@@ -213,10 +212,12 @@ void noteGeometry(ImageReport& image) {
   } else {
     return;
   }
-  image.notes.push_back("media says " + said + ", but " +
-                        number(static_cast<std::int64_t>(perTrack)) + " sectors of " + sizeOf(n) +
-                        " a track on " + number(static_cast<std::int64_t>(image.tracks.size())) +
-                        " tracks is " + seen + " geometry");
+  image.notes.push_back({.kind = FindingKind::geometry,
+                         .n = n,
+                         .count = static_cast<std::int64_t>(perTrack),
+                         .tracks = static_cast<std::int64_t>(image.tracks.size()),
+                         .media = image.media,
+                         .looksLike = seen});
 }
 
 // A table of 160 entries: the first track starts right behind it, and what
@@ -231,27 +232,27 @@ bool hasShortTrackTable(const DiskImage& disk) {
 }
 
 void checkChain(ImageReport& image, std::int64_t fileSize) {
+  const auto size = static_cast<std::uint32_t>(image.diskSize);
   if (image.diskSize == 0) {
-    image.problems.push_back("disk size 0: the next image is this one again");
+    image.problems.push_back({.kind = FindingKind::diskSizeZero, .size = 0});
   } else if (image.diskSize < 0) {
-    image.problems.push_back("disk size " + number(static_cast<std::uint32_t>(image.diskSize)) +
-                             " is 2 GiB or more: no image follows");
+    image.problems.push_back({.kind = FindingKind::diskSizeHuge, .size = size});
   } else if (image.diskSize < kHeaderSize) {
-    image.problems.push_back("disk size " + number(image.diskSize) + " is below the " +
-                             number(kHeaderSize) +
-                             "-byte header: the next image starts inside this one");
+    image.problems.push_back({.kind = FindingKind::diskSizeBelowHeader, .size = size});
   }
   const std::int64_t end = image.start + image.diskSize;
   if (fileSize >= 0 && end > fileSize) {
-    image.problems.push_back("truncated: the file ends " + number(end - fileSize) +
-                             " bytes short of the disk size");
+    image.problems.push_back({.kind = FindingKind::truncated, .bytes = end - fileSize});
   }
 }
+
+}  // namespace
 
 ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize) {
   ImageReport image;
   image.position = k + 1;
   image.start = disk.imageStart(k);
+  if (!disk.selectImage(k)) return image;
   image.name = disk.diskName();
   image.media = disk.mediaType();
   image.writeProtect = disk.writeProtect();
@@ -260,21 +261,18 @@ ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize)
   checkChain(image, fileSize);
   if (hasShortTrackTable(disk)) {
     image.tableLength = kShortTableLength;
-    image.notes.push_back("the track table has 160 entries (the first track starts at " +
-                          hex(kShortTableEnd, 3) + "): tracks 160 to 163 are not listed");
+    image.notes.push_back({.kind = FindingKind::shortTrackTable,
+                           .count = kShortTableLength,
+                           .offset = kShortTableEnd});
   }
-  if (image.oneSided) {
-    image.notes.push_back(std::string("a one-sided ") + mediaName(image.media) +
-                          " disk's tracks are its cylinders; the cutters look for cylinder C "
-                          "side H at track 2 x C + H, which doesn't fit it");
-  }
+  if (image.oneSided) image.notes.push_back({.kind = FindingKind::oneSided, .media = image.media});
   for (std::int32_t t = 0; t < image.tableLength; ++t) {
     const std::int32_t entry = disk.trackTableEntry(t);
     if (entry == 0) continue;
     if (!disk.hasTrack(t)) {
-      image.problems.push_back("track " + number(t) + ": its offset " +
-                               number(static_cast<std::uint32_t>(entry)) +
-                               " lies beyond the image's size");
+      image.problems.push_back({.kind = FindingKind::trackBeyondImage,
+                                .track = t,
+                                .offset = static_cast<std::uint32_t>(entry)});
       continue;
     }
     image.tracks.push_back(analyseTrack(disk, image, t, fileSize));
@@ -283,89 +281,43 @@ ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize)
   return image;
 }
 
-}  // namespace
-
-std::string hexDigits(unsigned value, int digits) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-    text += kDigits[(value >> shift) & 0xF];
-  return text;
-}
-
-std::string hex(unsigned value, int digits) {
-  return "0x" + hexDigits(value, digits);
-}
-
-std::int64_t sectorBytes(std::int32_t n) {
-  return n >= 0 && n <= DiskImage::kMaxRunSizeCode ? std::int64_t{128} << n : 0;
-}
-
-std::string sizeOf(std::int32_t n) {
-  return sectorBytes(n) > 0 ? number(sectorBytes(n)) + " bytes" : "an impossible size";
-}
-
-const char* mediaName(std::int32_t media) {
-  switch (media) {
-    case 0x00:
-      return "2D";
-    case 0x10:
-      return "2DD";
-    case 0x20:
-      return "2HD";
-    case 0x30:
-      return "1D";
-    case 0x40:
-      return "1DD";
-    default:
-      return "";
-  }
-}
-
 FileReport analyseFile(DiskImage& disk) {
   FileReport file;
   file.fileSize = disk.fileSize();
   const std::int32_t count = disk.imageCount();
-  if (count == 0) {
-    file.problems.push_back("no disk image: the file holds fewer than " + number(kHeaderSize) +
-                            " bytes");
-  }
+  if (count == 0) file.problems.push_back({.kind = FindingKind::noImage, .size = kHeaderSize});
+  std::int64_t lastStart = 0;
+  std::int32_t lastSize = 0;
   for (std::int32_t k = 0; k < count; ++k) {
     if (!disk.selectImage(k)) {
-      file.problems.push_back("image " + number(k + 1) + " can no longer be read");
+      file.problems.push_back({.kind = FindingKind::imageUnreadable, .image = k + 1});
       continue;
     }
-    file.images.push_back(analyseImage(disk, k, file.fileSize));
+    file.images.push_back(k);
+    lastStart = disk.imageStart(k);
+    lastSize = disk.imageSize();
   }
   disk.selectImage(-1);
-  if (!file.images.empty() && file.images.back().position == count && file.fileSize >= 0) {
-    const std::int64_t next = file.images.back().start + file.images.back().diskSize;
+  if (!file.images.empty() && file.images.back() == count - 1 && file.fileSize >= 0) {
+    const std::int64_t next = lastStart + lastSize;
     const std::int64_t rest = file.fileSize - next;
-    const bool chainGoesOn = file.images.back().diskSize > 0;
+    const bool chainGoesOn = lastSize > 0;
     if (count == DiskImage::kMaxImages && chainGoesOn && rest >= kHeaderSize) {
-      file.problems.push_back("more than " + number(DiskImage::kMaxImages) +
-                              " images: the rest are never read");
+      file.problems.push_back({.kind = FindingKind::tooManyImages, .count = DiskImage::kMaxImages});
     } else if (next >= 0 && rest > 0 && rest < kHeaderSize) {
-      file.problems.push_back(rest == 1
-                                  ? "1 byte after the last image forms no image"
-                                  : number(rest) + " bytes after the last image form no image");
+      file.problems.push_back({.kind = FindingKind::bytesAfterLastImage, .bytes = rest});
     }
   }
   return file;
 }
 
-std::vector<std::string> FileReport::allProblems() const {
-  std::vector<std::string> all = problems;
-  for (const ImageReport& image : images) {
-    const std::string where = "image " + number(image.position);
-    for (const std::string& p : image.problems) all.push_back(where + ": " + p);
-    for (const TrackReport& t : image.tracks) {
-      for (const std::string& p : t.problems) {
-        all.push_back(where + " track " + number(t.index) + ": " + p);
-      }
-    }
+std::vector<PlacedProblem> imageProblems(const ImageReport& image) {
+  std::vector<PlacedProblem> all;
+  for (const Finding& p : image.problems) all.push_back({image.position, -1, &p});
+  for (const TrackReport& t : image.tracks) {
+    for (const Finding& p : t.problems) all.push_back({image.position, t.index, &p});
   }
   return all;
 }
 
-}  // namespace report
+}  // namespace analysis

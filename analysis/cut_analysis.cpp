@@ -1,0 +1,174 @@
+#include "analysis/cut_analysis.h"
+
+#include <algorithm>
+
+#include "analysis/text.h"
+#include "tools/disk_scan.h"
+
+namespace analysis {
+
+namespace {
+
+// What the track holds in place of the sector sought, from the IDs a walk
+// over it meets.
+void lookInstead(DiskImage& disk, SectorStop& stop) {
+  const RunPosition& at = stop.stop.at;
+  std::vector<std::uint8_t> ids(DiskImage::kSectorIdSize * DiskImage::kMaxWalkHeaders);
+  ids.resize(static_cast<std::size_t>(
+      disk.listSectorIds(at.track, ids, static_cast<std::int32_t>(ids.size()))));
+  const auto idAt = [&](std::size_t i) {
+    return std::span(ids).subspan(i * DiskImage::kSectorIdSize, DiskImage::kSectorIdSize);
+  };
+  const std::size_t count = ids.size() / DiskImage::kSectorIdSize;
+  const auto held = [&](auto matches, HeldInstead instead) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto id = idAt(i);
+      if (matches(id)) {
+        stop.instead = instead;
+        std::copy(id.begin(), id.end(), stop.heldId.begin());
+        return true;
+      }
+    }
+    return false;
+  };
+  if (held([&](auto id) { return id[0] == at.c && id[1] == at.h && id[2] == at.r; },
+           HeldInstead::otherN))
+    return;
+  if (held([&](auto id) { return id[2] == at.r; }, HeldInstead::otherId)) return;
+  stop.instead = count == 0 ? HeldInstead::nothing : HeldInstead::noR;
+}
+
+// The reader's last stop, with what tells it.
+SectorStop sectorStop(DiskImage& disk) {
+  SectorStop stop;
+  stop.stop = disk.lastStop();
+  stop.trackEntry = disk.trackTableEntry(stop.stop.at.track);
+  stop.imageSize = disk.imageSize();
+  stop.fileSize = disk.fileSize();
+  if (stop.stop.reason == StopReason::noSuchSector) lookInstead(disk, stop);
+  return stop;
+}
+
+std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table) {
+  std::vector<std::uint8_t> buffer(kCutBufferSize);
+  std::vector<CutOutcome> outcomes;
+  for (const Cut& cut : table) {
+    CutOutcome outcome;
+    outcome.cut = &cut;
+    const std::int32_t total = cut.skip + cut.length;
+    outcome.delivered = disk.readSectors(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, total);
+    outcome.fromDisk = std::clamp(outcome.delivered - cut.skip, 0, cut.length);
+    if (outcome.delivered < total) outcome.stop = sectorStop(disk);
+    outcomes.push_back(outcome);
+  }
+  return outcomes;
+}
+
+std::string held(const SectorStop& s) {
+  const auto& id = s.heldId;
+  switch (s.instead.value_or(HeldInstead::nothing)) {
+    case HeldInstead::otherN:
+      return "the track holds it with N " + number(id[3]) + " (" + sizeOf(id[3]) + ")";
+    case HeldInstead::otherId:
+      return "the track holds R " + number(id[2]) + " as C " + number(id[0]) + " H " +
+             number(id[1]) + " N " + number(id[3]);
+    case HeldInstead::noR:
+      return "the track holds no R " + number(s.stop.at.r);
+    case HeldInstead::nothing:
+      break;
+  }
+  return "the track holds no sector";
+}
+
+}  // namespace
+
+std::string stopText(const SectorStop& s) {
+  const ReadStop& stop = s.stop;
+  const RunPosition& at = stop.at;
+  const std::string track = "track " + number(at.track);
+  const std::string where = track + " (C " + number(at.c) + " H " + number(at.h) + ") R " +
+                            number(at.r) + " N " + number(stop.n) + ": ";
+  switch (stop.reason) {
+    case StopReason::none:
+      break;
+    case StopReason::noImage:
+      return where + "no image is selected";
+    case StopReason::trackOutsideTable:
+      return where + (at.track < 0 ? "before track 0, the first a disk image has"
+                                   : "past track 163, the last a disk image has");
+    case StopReason::trackAbsent:
+      return where + track + " is not in the image";
+    case StopReason::trackBeyondImage:
+      return where + track + " lies beyond the image (its offset " +
+             number(static_cast<std::uint32_t>(s.trackEntry)) + " lies beyond the image's " +
+             number(static_cast<std::uint32_t>(s.imageSize)) + " bytes)";
+    case StopReason::trackPastFileEnd:
+      return where + track + " starts past the end of the file (it starts at " +
+             number(stop.position) + ", the file ends at " + number(s.fileSize) + ")";
+    case StopReason::noSuchSector:
+      return where + "no such sector on " + track + " (" + held(s) + ")";
+    case StopReason::sizeCode:
+      return where + "no run steps by sectors of size code " + number(stop.n);
+    case StopReason::shortData:
+      return where + "its data is " + number(stop.dataSize) + " bytes, fewer than the " +
+             number(stop.wanted) + " asked";
+    case StopReason::fileEnds:
+      return where + "the file ends inside its data (" + number(stop.delivered) + " of " +
+             number(stop.wanted) + " bytes are there)";
+    case StopReason::readError:
+      return where + "the file could not be read";
+  }
+  return where + "read whole";
+}
+
+const char* verdictWord(Verdict verdict) {
+  static constexpr const char* kWords[] = {"program", "campaign", "taken", "neither", "unread"};
+  return kWords[static_cast<std::size_t>(verdict)];
+}
+
+const char* heldInsteadWord(HeldInstead instead) {
+  static constexpr const char* kWords[] = {"otherN", "otherId", "noR", "nothing"};
+  return kWords[static_cast<std::size_t>(instead)];
+}
+
+Verdict ImageVerdict::verdict() const {
+  if (unread) return Verdict::unread;
+  if (kind < kDiskKinds.size()) return kind == 0 ? Verdict::program : Verdict::campaign;
+  return takenEarlier < kDiskKinds.size() ? Verdict::taken : Verdict::neither;
+}
+
+std::vector<CutOutcome> explainMarlrip(DiskImage& disk) {
+  disk.selectImage(0);
+  disk.setSectorRange(kFirstSector, kLastSector);
+  return explainCuts(disk, kMarlripCuts);
+}
+
+std::vector<ImageVerdict> explainQuenrip(DiskImage& disk) {
+  std::vector<ImageVerdict> verdicts;
+  std::array<std::int32_t, kDiskKinds.size()> foundAt;
+  foundAt.fill(-1);
+  std::array<std::uint8_t, SignatureSector::size> buffer{};
+  scanDisks(disk, buffer,
+            [&](std::int32_t k, std::span<const std::uint8_t> sector, std::size_t kind) {
+              ImageVerdict verdict;
+              verdict.image = k;
+              verdict.signature.assign(sector.begin(), sector.end());
+              if (sector.empty()) verdict.unread = sectorStop(disk);
+              verdict.kind = kind;
+              if (kind < kDiskKinds.size()) {
+                foundAt[kind] = k;
+                verdict.cuts = explainCuts(disk, kDiskKinds[kind].cuts);
+              }
+              for (std::size_t earlier = 0; earlier < kDiskKinds.size(); ++earlier) {
+                if (earlier != kind && foundAt[earlier] >= 0 && foundAt[earlier] != k &&
+                    signatureMatches(sector, kDiskKinds[earlier].signature)) {
+                  verdict.takenEarlier = earlier;
+                  verdict.earlierImage = foundAt[earlier];
+                }
+              }
+              verdicts.push_back(std::move(verdict));
+            });
+  return verdicts;
+}
+
+}  // namespace analysis

@@ -1,0 +1,74 @@
+// What each cut of marlrip or quenrip would yield from a D88 file, and why a
+// cut yields less than all: d88info --cuts prints it, the tests check it
+// against the programs. It asks the reader exactly what the programs ask
+// (the same cut tables, the same disk recognition, the same runs) and takes
+// the reader's own word for where and why a run stopped; where no sector had
+// the ID, it looks at what the track holds instead.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "diskimage/diskimage.h"
+#include "tools/cut_tables.h"
+
+namespace analysis {
+
+// What a track holds where a read found no sector with the ID.
+enum class HeldInstead : std::uint8_t {
+  otherN,   // the sector, with another size code
+  otherId,  // a sector with that R, with other C, H or N
+  noR,      // no sector with that R
+  nothing,  // no sector at all
+};
+
+struct SectorStop {
+  ReadStop stop;
+  // The particulars that tell it in words.
+  std::int32_t trackEntry = 0;  // the track's offset as the table stores it
+  std::int32_t imageSize = 0;
+  std::int64_t fileSize = -1;
+  std::optional<HeldInstead> instead;    // for a sector not found on its track
+  std::array<std::uint8_t, 4> heldId{};  // the ID of the sector held instead
+};
+
+struct CutOutcome {
+  const Cut* cut = nullptr;
+  std::int32_t delivered = 0;      // what the run delivered, as the program reads it
+  std::int32_t fromDisk = 0;       // of the file's bytes, those that come from the disk
+  std::optional<SectorStop> stop;  // where and why the run stopped short
+  bool written() const { return delivered > 0; }
+  std::int32_t zeros() const { return written() ? cut->length - fromDisk : 0; }
+};
+
+// marlrip: the cuts of the first image.
+std::vector<CutOutcome> explainMarlrip(DiskImage& disk);
+
+enum class Verdict : std::uint8_t { program, campaign, taken, neither, unread };
+
+struct ImageVerdict {
+  std::int32_t image = 0;                        // from 0
+  std::vector<std::uint8_t> signature;           // the signature sector's delivered bytes
+  std::optional<SectorStop> unread;              // why no byte of it was delivered
+  std::size_t kind = kDiskKinds.size();          // the disk kind recognised, if any
+  std::size_t takenEarlier = kDiskKinds.size();  // a kind whose signature matched, found before
+  std::int32_t earlierImage = -1;                // where that kind was found
+  std::vector<CutOutcome> cuts;                  // of a recognised disk
+  Verdict verdict() const;
+};
+
+// quenrip: every image, its signature sector and what became of it.
+std::vector<ImageVerdict> explainQuenrip(DiskImage& disk);
+
+// The fixed words for a verdict and for what a track holds instead.
+const char* verdictWord(Verdict verdict);
+const char* heldInsteadWord(HeldInstead instead);
+
+// Where a read stopped and why, in words: "track 46 (C 23 H 0) R 5 N 1: ...".
+std::string stopText(const SectorStop& stop);
+
+}  // namespace analysis

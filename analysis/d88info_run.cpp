@@ -1,0 +1,212 @@
+#include "analysis/d88info_run.h"
+
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "analysis/text_report.h"
+
+#ifndef RIP_VERSION
+#error "RIP_VERSION names the build's version"
+#endif
+
+namespace analysis {
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: d88info [--tracks|-t] d88file...\n"
+    "       d88info --check d88file...\n"
+    "       d88info --cuts marlrip|quenrip d88file...\n"
+    "       d88info --json [--tracks] [--check|--cuts marlrip|quenrip] d88file...\n"
+    "       d88info --help | --version\n";
+
+enum class Mode { list, check, cuts };
+enum class Program { marlrip, quenrip };
+
+struct Options {
+  Mode mode = Mode::list;
+  bool tracks = false;
+  bool json = false;
+  bool help = false;
+  bool version = false;
+  Program program = Program::marlrip;
+  std::vector<const char*> paths;
+};
+
+bool is(const char* arg, const char* long_, const char* short_ = nullptr) {
+  return std::strcmp(arg, long_) == 0 || (short_ != nullptr && std::strcmp(arg, short_) == 0);
+}
+
+bool setMode(Options& options, Mode mode) {
+  if (options.mode != Mode::list) return false;
+  options.mode = mode;
+  return true;
+}
+
+// Options in any order, then or among the files; --cuts takes the program's name.
+bool parseCommandLine(int argc, const char* const* argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (is(arg, "--help", "-h")) {
+      options.help = true;
+    } else if (is(arg, "--version")) {
+      options.version = true;
+    } else if (is(arg, "--tracks", "-t")) {
+      options.tracks = true;
+    } else if (is(arg, "--json")) {
+      options.json = true;
+    } else if (is(arg, "--check")) {
+      if (!setMode(options, Mode::check)) return false;
+    } else if (is(arg, "--cuts")) {
+      if (!setMode(options, Mode::cuts) || ++i == argc) return false;
+      if (is(argv[i], "marlrip")) {
+        options.program = Program::marlrip;
+      } else if (is(argv[i], "quenrip")) {
+        options.program = Program::quenrip;
+      } else {
+        return false;
+      }
+    } else if (arg[0] == '-') {
+      return false;
+    } else {
+      options.paths.push_back(arg);
+    }
+  }
+  if (options.help || options.version) return true;
+  // In text, --tracks is a listing of its own; a JSON document holds the
+  // sectors beside whatever else it holds.
+  return !options.paths.empty() && (options.json || !options.tracks || options.mode == Mode::list);
+}
+
+// Runs over the files named, one at a time, with one reader for them all.
+class Run {
+ public:
+  Run(const Options& options, const Sink& out, const Sink& err)
+      : options_(options), out_(out), err_(err), json_(out) {}
+
+  int all() {
+    if (options_.json) {
+      json_.beginObject();
+      json_.value("format", kJsonFormat);
+      json_.beginArray("files");
+    }
+    for (const char* path : options_.paths) file(path);
+    if (options_.json) {
+      json_.end();
+      json_.end();
+    }
+    if (!opened_) return kFailed;
+    return clean_ ? 0 : kProblemsFound;
+  }
+
+ private:
+  void file(const char* path) {
+    if (!disk_->open(path)) {
+      err_(std::string("d88info: cannot open ") + path + "\n");
+      if (options_.json) json_.element({{"file", path}, {"error", "cannot open"}});
+      opened_ = false;
+      return;
+    }
+    const FileReport report = analyseFile(*disk_);
+    if (options_.json) {
+      jsonFile(path, report);
+      return;
+    }
+    switch (options_.mode) {
+      case Mode::list:
+        out_(fileHeading(path, report));
+        for (const std::int32_t k : report.images) {
+          out_(imageListing(analyseImage(*disk_, k, report.fileSize), options_.tracks));
+        }
+        break;
+      case Mode::check: {
+        CheckLine line(report);
+        for (const std::int32_t k : report.images) {
+          line.add(analyseImage(*disk_, k, report.fileSize));
+        }
+        clean_ = line.clean() && clean_;
+        out_(line.text(path));
+        break;
+      }
+      case Mode::cuts: {
+        const bool anyImage = disk_->imageCount() > 0;
+        out_(options_.program == Program::marlrip
+                 ? marlripCuts(path, explainMarlrip(*disk_), anyImage)
+                 : quenripCuts(path, explainQuenrip(*disk_), anyImage));
+        break;
+      }
+    }
+  }
+
+  void jsonFile(const char* path, const FileReport& report) {
+    std::vector<CutOutcome> cuts;
+    std::vector<ImageVerdict> verdicts;
+    if (options_.mode == Mode::cuts) {
+      if (options_.program == Program::marlrip) {
+        if (disk_->imageCount() > 0) cuts = explainMarlrip(*disk_);
+      } else {
+        verdicts = explainQuenrip(*disk_);
+      }
+    }
+    json_.beginObject();
+    json_.value("file", path);
+    json_.value("fileSize", report.fileSize);
+    json_.value("problems", findingsJson(report.problems));
+    CheckLine check(report);
+    json_.beginArray("images");
+    for (const std::int32_t k : report.images) {
+      const ImageReport image = analyseImage(*disk_, k, report.fileSize);
+      check.add(image);
+      const ImageVerdict* verdict = nullptr;
+      for (const ImageVerdict& v : verdicts) {
+        if (v.image == k) verdict = &v;
+      }
+      writeImage(json_, image, options_.tracks, verdict);
+    }
+    json_.end();
+    if (options_.mode == Mode::check) {
+      json_.value("ok", check.clean());
+      clean_ = check.clean() && clean_;
+    }
+    if (options_.mode == Mode::cuts) {
+      json_.beginArray("cuts");
+      for (const CutOutcome& outcome : cuts) json_.element(cutJson(outcome, *disk_, 0));
+      for (const ImageVerdict& v : verdicts) {
+        for (const CutOutcome& outcome : v.cuts) json_.element(cutJson(outcome, *disk_, v.image));
+      }
+      json_.end();
+    }
+    json_.end();
+  }
+
+  const Options& options_;
+  const Sink& out_;
+  const Sink& err_;
+  JsonWriter json_;
+  // The reader holds room for the headers it walks: too large for a stack.
+  std::unique_ptr<DiskImage> disk_ = std::make_unique<DiskImage>();
+  bool opened_ = true;
+  bool clean_ = true;
+};
+
+}  // namespace
+
+int runD88info(int argc, const char* const* argv, const Sink& out, const Sink& err) {
+  Options options;
+  if (!parseCommandLine(argc, argv, options)) {
+    err(kUsage);
+    return kFailed;
+  }
+  if (options.help) {
+    out(kUsage);
+    return 0;
+  }
+  if (options.version) {
+    out("d88info " RIP_VERSION "\n");
+    return 0;
+  }
+  return Run(options, out, err).all();
+}
+
+}  // namespace analysis

@@ -1,0 +1,16 @@
+// One run of d88info: its command line, every file named on it, and its exit
+// status. The console program and anything else that embeds d88info call
+// this with where each stream goes.
+#pragma once
+
+#include "analysis/json_report.h"
+
+namespace analysis {
+
+// Exit statuses: a problem found by --check, and everything else that fails.
+inline constexpr int kFailed = 1;
+inline constexpr int kProblemsFound = 2;
+
+int runD88info(int argc, const char* const* argv, const Sink& out, const Sink& err);
+
+}  // namespace analysis

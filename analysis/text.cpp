@@ -1,0 +1,64 @@
+#include "analysis/text.h"
+
+#include "diskimage/diskimage.h"
+
+namespace analysis {
+
+std::string number(std::int64_t value) {
+  return std::to_string(value);
+}
+
+std::string hexDigits(unsigned value, int digits) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+    text += kDigits[(value >> shift) & 0xF];
+  return text;
+}
+
+std::string hex(unsigned value, int digits) {
+  return "0x" + hexDigits(value, digits);
+}
+
+std::string hexBytes(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (const std::uint8_t b : bytes) text += hexDigits(b, 2);
+  return text;
+}
+
+std::string plural(std::int64_t count, const char* one, const char* many) {
+  return number(count) + " " + (count == 1 ? one : many);
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
+  return text;
+}
+
+std::int64_t sectorBytes(std::int32_t n) {
+  return n >= 0 && n <= DiskImage::kMaxRunSizeCode ? std::int64_t{128} << n : 0;
+}
+
+std::string sizeOf(std::int32_t n) {
+  return sectorBytes(n) > 0 ? number(sectorBytes(n)) + " bytes" : "an impossible size";
+}
+
+const char* mediaName(std::int32_t media) {
+  switch (media) {
+    case 0x00:
+      return "2D";
+    case 0x10:
+      return "2DD";
+    case 0x20:
+      return "2HD";
+    case 0x30:
+      return "1D";
+    case 0x40:
+      return "1DD";
+    default:
+      return "";
+  }
+}
+
+}  // namespace analysis

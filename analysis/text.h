@@ -1,0 +1,32 @@
+// The small pieces of text d88info's findings and listings are made of.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace analysis {
+
+std::string number(std::int64_t value);
+
+// A number in `digits` hexadecimal digits, upper case: "B0"; and with "0x" before it.
+std::string hexDigits(unsigned value, int digits);
+std::string hex(unsigned value, int digits);
+// Bytes as hexadecimal digits, two a byte, with nothing between: "07D5CD41".
+std::string hexBytes(std::span<const std::uint8_t> bytes);
+
+// "1 sector", "2 sectors".
+std::string plural(std::int64_t count, const char* one, const char* many);
+std::string joined(const std::vector<std::string>& parts, const char* separator = "; ");
+
+// The bytes a sector of size code n holds (128 << n); 0 for a code no sector
+// can have.
+std::int64_t sectorBytes(std::int32_t n);
+// The same as text: "256 bytes" for size code 1.
+std::string sizeOf(std::int32_t n);
+
+// The name of a media type code, or "" for a code that has none.
+const char* mediaName(std::int32_t media);
+
+}  // namespace analysis

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -136,16 +137,18 @@ void noteCounts(TrackReport& track) {
   track.problems.push_back(std::move(mismatch));
 }
 
+// A track's walk, one header more than is listed, to tell a track cut at the bound.
+using WalkBuffer = std::array<SectorHeader, kMaxListedSectors + 1>;
+
 TrackReport analyseTrack(DiskImage& disk, const ImageReport& image, std::int32_t t,
-                         std::int64_t fileSize) {
+                         std::int64_t fileSize, WalkBuffer& buffer) {
   TrackReport track;
   track.index = t;
   track.cylinder = image.oneSided ? t : t / 2;
   track.side = image.oneSided ? 0 : t % 2;
   track.start = image.start + disk.trackTableEntry(t);
-  // One header more than is listed, to tell a track cut at the bound.
-  std::vector<SectorHeader> walked(kMaxListedSectors + 1);
-  walked.resize(static_cast<std::size_t>(disk.listSectorHeaders(t, walked)));
+  const auto walked = std::span<const SectorHeader>(buffer).first(
+      static_cast<std::size_t>(disk.listSectorHeaders(t, buffer)));
   std::size_t listed = std::min(walked.size(), kMaxListedSectors);
   if (const std::int32_t meant = countStoredHighByteFirst(walked); meant > 0) {
     listed = static_cast<std::size_t>(meant);
@@ -155,8 +158,7 @@ TrackReport analyseTrack(DiskImage& disk, const ImageReport& image, std::int32_t
   } else {
     track.cutAtBound = walked.size() > kMaxListedSectors;
   }
-  walked.resize(listed);
-  track.sectors = std::move(walked);
+  track.sectors.assign(walked.begin(), walked.begin() + static_cast<std::ptrdiff_t>(listed));
   track.usualSizeCode = usualSizeCode(track.sectors);
 
   if (track.cutAtBound) {
@@ -266,6 +268,7 @@ ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize)
                            .offset = kShortTableEnd});
   }
   if (image.oneSided) image.notes.push_back({.kind = FindingKind::oneSided, .media = image.media});
+  const auto buffer = std::make_unique<WalkBuffer>();
   for (std::int32_t t = 0; t < image.tableLength; ++t) {
     const std::int32_t entry = disk.trackTableEntry(t);
     if (entry == 0) continue;
@@ -275,7 +278,7 @@ ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize)
                                 .offset = static_cast<std::uint32_t>(entry)});
       continue;
     }
-    image.tracks.push_back(analyseTrack(disk, image, t, fileSize));
+    image.tracks.push_back(analyseTrack(disk, image, t, fileSize, *buffer));
   }
   noteGeometry(image);
   return image;

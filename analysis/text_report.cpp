@@ -113,7 +113,10 @@ std::string runLine(std::span<const TrackFinding> run) {
   const bool same = std::all_of(run.begin(), run.end(), [&](const TrackFinding& t) {
     return findingText(*t.finding) == first;
   });
-  if (run.size() == 1) return line("  problem: " + where + ": " + first);
+  // A finding that names its track says where it is by itself.
+  if (run.size() == 1) {
+    return line("  problem: " + (run.front().finding->track ? "" : where + ": ") + first);
+  }
   if (same) return line("  problem: " + where + ", each: " + first);
   return line("  problem: " + where + ": " + runPhrase(run.front().finding->kind) +
               particularRanges(run));

@@ -88,7 +88,7 @@ class Run {
   int all() {
     if (options_.json) {
       json_.beginObject();
-      json_.value("format", kJsonFormat);
+      json_.string("format", kJsonFormat);
       json_.beginArray("files");
     }
     for (const char* path : options_.paths) file(path);
@@ -101,10 +101,26 @@ class Run {
   }
 
  private:
+  // Image k's report. Images that start at one place (a disk size of 0 lists
+  // the same image again and again) are one image, analysed once.
+  const ImageReport& image(std::int32_t k, const FileReport& file) {
+    if (!last_ || last_->start != disk_->imageStart(k)) {
+      last_ = analyseImage(*disk_, k, file.fileSize);
+    }
+    last_->position = k + 1;
+    return *last_;
+  }
+
   void file(const char* path) {
+    last_.reset();
     if (!disk_->open(path)) {
       err_(std::string("d88info: cannot open ") + path + "\n");
-      if (options_.json) json_.element({{"file", path}, {"error", "cannot open"}});
+      if (options_.json) {
+        json_.beginObject();
+        json_.string("file", path);
+        json_.string("error", "cannot open");
+        json_.end();
+      }
       opened_ = false;
       return;
     }
@@ -117,14 +133,12 @@ class Run {
       case Mode::list:
         out_(fileHeading(path, report));
         for (const std::int32_t k : report.images) {
-          out_(imageListing(analyseImage(*disk_, k, report.fileSize), options_.tracks));
+          out_(imageListing(image(k, report), options_.tracks));
         }
         break;
       case Mode::check: {
         CheckLine line(report);
-        for (const std::int32_t k : report.images) {
-          line.add(analyseImage(*disk_, k, report.fileSize));
-        }
+        for (const std::int32_t k : report.images) line.add(image(k, report));
         clean_ = line.clean() && clean_;
         out_(line.text(path));
         break;
@@ -150,13 +164,13 @@ class Run {
       }
     }
     json_.beginObject();
-    json_.value("file", path);
-    json_.value("fileSize", report.fileSize);
-    json_.value("problems", findingsJson(report.problems));
+    json_.string("file", path);
+    json_.number("fileSize", report.fileSize);
+    writeFindings(json_, "problems", report.problems);
     CheckLine check(report);
     json_.beginArray("images");
     for (const std::int32_t k : report.images) {
-      const ImageReport image = analyseImage(*disk_, k, report.fileSize);
+      const ImageReport& image = this->image(k, report);
       check.add(image);
       const ImageVerdict* verdict = nullptr;
       for (const ImageVerdict& v : verdicts) {
@@ -166,14 +180,14 @@ class Run {
     }
     json_.end();
     if (options_.mode == Mode::check) {
-      json_.value("ok", check.clean());
+      json_.boolean("ok", check.clean());
       clean_ = check.clean() && clean_;
     }
     if (options_.mode == Mode::cuts) {
       json_.beginArray("cuts");
-      for (const CutOutcome& outcome : cuts) json_.element(cutJson(outcome, *disk_, 0));
+      for (const CutOutcome& outcome : cuts) writeCut(json_, outcome, *disk_, 0);
       for (const ImageVerdict& v : verdicts) {
-        for (const CutOutcome& outcome : v.cuts) json_.element(cutJson(outcome, *disk_, v.image));
+        for (const CutOutcome& outcome : v.cuts) writeCut(json_, outcome, *disk_, v.image);
       }
       json_.end();
     }
@@ -186,6 +200,7 @@ class Run {
   JsonWriter json_;
   // The reader holds room for the headers it walks: too large for a stack.
   std::unique_ptr<DiskImage> disk_ = std::make_unique<DiskImage>();
+  std::optional<ImageReport> last_;
   bool opened_ = true;
   bool clean_ = true;
 };

@@ -1,150 +1,213 @@
 #include "analysis/json_report.h"
 
+#include <charconv>
+
+#include <nlohmann/json.hpp>
+
 #include "analysis/text.h"
 #include "analysis/text_report.h"
 
 namespace analysis {
 
+namespace {
+
+// Output is handed on in pieces of about this size.
+constexpr std::size_t kPieceSize = 64 * 1024;
+
+}  // namespace
+
 void JsonWriter::separate(std::string_view key) {
-  if (!first_) out_(",");
+  if (!first_) pending_ += ',';
   first_ = false;
-  if (!key.empty()) out_(Json(key).dump() + ":");
+  if (!key.empty()) pending_.append("\"").append(key).append("\":");
+}
+
+void JsonWriter::flushIfFull() {
+  if (pending_.size() < kPieceSize) return;
+  out_(pending_);
+  pending_.clear();
 }
 
 void JsonWriter::begin(std::string_view key, char bracket) {
   separate(key);
-  out_(std::string_view(&bracket, 1));
+  pending_ += bracket;
   open_.push_back(bracket == '{' ? '}' : ']');
   first_ = true;
 }
 
 void JsonWriter::end() {
-  const char bracket = open_.back();
+  pending_ += open_.back();
   open_.pop_back();
-  out_(std::string_view(&bracket, 1));
   first_ = false;
-  if (open_.empty()) out_("\n");
+  if (!open_.empty()) return flushIfFull();
+  pending_ += '\n';
+  out_(pending_);
+  pending_.clear();
 }
 
-void JsonWriter::value(std::string_view key, const Json& value) {
+void JsonWriter::number(std::string_view key, std::int64_t value) {
   separate(key);
-  out_(value.dump());
+  char digits[24];
+  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value);
+  pending_.append(digits, end);
 }
 
-Json findingJson(const Finding& f) {
-  Json json{{"kind", kindWord(f.kind)}, {"text", findingText(f)}};
+void JsonWriter::boolean(std::string_view key, bool value) {
+  separate(key);
+  pending_ += value ? "true" : "false";
+}
+
+void JsonWriter::string(std::string_view key, std::string_view value) {
+  separate(key);
+  // A name given on the command line may be in any encoding: bytes that are
+  // not UTF-8 are replaced rather than refused.
+  pending_ += nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void JsonWriter::numbers(std::string_view key, const std::vector<std::int64_t>& values) {
+  beginArray(key);
+  for (const std::int64_t value : values) number({}, value);
+  end();
+}
+
+void writeFinding(JsonWriter& json, const Finding& f) {
+  json.beginObject();
+  json.string("kind", kindWord(f.kind));
+  json.string("text", findingText(f));
   for (const ParticularName& p : kParticulars) {
-    if (const auto& value = f.*p.field) json[p.name] = *value;
+    if (const auto& value = f.*p.field) json.number(p.name, *value);
   }
-  if (!f.said.empty()) json["said"] = f.said;
-  if (f.looksLike != nullptr) json["looksLike"] = f.looksLike;
-  return json;
+  if (!f.said.empty()) json.numbers("said", f.said);
+  if (f.looksLike != nullptr) json.string("looksLike", f.looksLike);
+  json.end();
 }
 
-Json findingsJson(const std::vector<Finding>& findings) {
-  Json json = Json::array();
-  for (const Finding& f : findings) json.push_back(findingJson(f));
-  return json;
+void writeFindings(JsonWriter& json, std::string_view key, const std::vector<Finding>& findings) {
+  json.beginArray(key);
+  for (const Finding& f : findings) writeFinding(json, f);
+  json.end();
 }
 
-Json trackJson(const TrackReport& track, bool sectors) {
-  Json json{{"index", track.index},
-            {"cylinder", track.cylinder},
-            {"side", track.side},
-            {"start", track.start},
-            {"unusual", findingsJson(track.unusual)},
-            {"problems", findingsJson(track.problems)}};
+namespace {
+
+void writeSector(JsonWriter& json, const SectorHeader& s) {
+  json.beginObject();
+  json.number("c", s.c());
+  json.number("h", s.h());
+  json.number("r", s.r());
+  json.number("n", s.n());
+  json.number("count", s.sectorCount());
+  json.number("density", s.density());
+  json.number("deleted", s.deletedMark());
+  json.number("status", s.status());
+  json.number("dataSize", s.dataSize());
+  json.end();
+}
+
+void writeTrack(JsonWriter& json, const TrackReport& track, bool sectors) {
+  json.beginObject();
+  json.number("index", track.index);
+  json.number("cylinder", track.cylinder);
+  json.number("side", track.side);
+  json.number("start", track.start);
+  writeFindings(json, "unusual", track.unusual);
+  writeFindings(json, "problems", track.problems);
   if (sectors) {
-    Json list = Json::array();
-    for (const SectorHeader& s : track.sectors) {
-      list.push_back({{"c", s.c()},
-                      {"h", s.h()},
-                      {"r", s.r()},
-                      {"n", s.n()},
-                      {"count", s.sectorCount()},
-                      {"density", s.density()},
-                      {"deleted", s.deletedMark()},
-                      {"status", s.status()},
-                      {"dataSize", s.dataSize()}});
-    }
-    json["sectors"] = std::move(list);
+    json.beginArray("sectors");
+    for (const SectorHeader& s : track.sectors) writeSector(json, s);
+    json.end();
   }
-  return json;
+  json.end();
 }
+
+void writePosition(JsonWriter& json, std::string_view key, const RunPosition& at,
+                   std::int32_t n = -1) {
+  json.beginObject(key);
+  json.number("track", at.track);
+  json.number("c", at.c);
+  json.number("h", at.h);
+  json.number("r", at.r);
+  if (n >= 0) json.number("n", n);
+  json.end();
+}
+
+}  // namespace
 
 void writeImage(JsonWriter& json, const ImageReport& image, bool sectors,
                 const ImageVerdict* verdict) {
   json.beginObject();
-  json.value("position", image.position);
-  json.value("start", image.start);
-  json.value("nameBytes", hexBytes({reinterpret_cast<const std::uint8_t*>(image.name.data()),
-                                    image.name.size()}));
-  json.value("media", image.media);
-  json.value("mediaName", mediaName(image.media));
-  json.value("diskSize", static_cast<std::uint32_t>(image.diskSize));
-  json.value("writeProtect", image.writeProtect);
-  json.value("notes", findingsJson(image.notes));
-  json.value("problems", findingsJson(image.problems));
+  json.number("position", image.position);
+  json.number("start", image.start);
+  json.string("nameBytes", hexBytes({reinterpret_cast<const std::uint8_t*>(image.name.data()),
+                                     image.name.size()}));
+  json.number("media", image.media);
+  json.string("mediaName", mediaName(image.media));
+  json.number("diskSize", static_cast<std::uint32_t>(image.diskSize));
+  json.number("writeProtect", image.writeProtect);
+  writeFindings(json, "notes", image.notes);
+  writeFindings(json, "problems", image.problems);
   if (verdict != nullptr) {
-    json.value("image", verdict->image + 1);
-    json.value(
-        "signature",
-        hexBytes(std::span(verdict->signature)
-                     .first(std::min<std::size_t>(verdict->signature.size(), kSignatureShown))));
-    json.value("verdict", verdictWord(verdict->verdict()));
-    if (verdict->unread) json.value("unread", stopJson(*verdict->unread));
+    json.number("image", verdict->image + 1);
+    const auto shown = std::min(verdict->signature.size(), kSignatureShown);
+    json.string("signature", hexBytes(std::span(verdict->signature).first(shown)));
+    json.string("verdict", verdictWord(verdict->verdict()));
+    if (verdict->unread) writeStop(json, "unread", *verdict->unread);
   }
   json.beginArray("tracks");
-  for (const TrackReport& track : image.tracks) json.element(trackJson(track, sectors));
+  for (const TrackReport& track : image.tracks) writeTrack(json, track, sectors);
   json.end();
   json.end();
 }
 
-Json stopJson(const SectorStop& s) {
+void writeStop(JsonWriter& json, std::string_view key, const SectorStop& s) {
   const ReadStop& stop = s.stop;
-  Json json{{"track", stop.at.track},
-            {"c", stop.at.c},
-            {"h", stop.at.h},
-            {"r", stop.at.r},
-            {"n", stop.n},
-            {"reason", reasonWord(stop.reason)},
-            {"text", stopText(s)},
-            {"wanted", stop.wanted},
-            {"delivered", stop.delivered},
-            {"dataSize", stop.dataSize},
-            {"position", stop.position}};
+  json.beginObject(key);
+  json.number("track", stop.at.track);
+  json.number("c", stop.at.c);
+  json.number("h", stop.at.h);
+  json.number("r", stop.at.r);
+  json.number("n", stop.n);
+  json.string("reason", reasonWord(stop.reason));
+  json.string("text", stopText(s));
+  json.number("wanted", stop.wanted);
+  json.number("delivered", stop.delivered);
+  json.number("dataSize", stop.dataSize);
+  json.number("position", stop.position);
   if (s.instead) {
-    json["instead"] = {{"kind", heldInsteadWord(*s.instead)},
-                       {"c", s.heldId[0]},
-                       {"h", s.heldId[1]},
-                       {"r", s.heldId[2]},
-                       {"n", s.heldId[3]}};
+    json.beginObject("instead");
+    json.string("kind", heldInsteadWord(*s.instead));
+    json.number("c", s.heldId[0]);
+    json.number("h", s.heldId[1]);
+    json.number("r", s.heldId[2]);
+    json.number("n", s.heldId[3]);
+    json.end();
   }
-  return json;
+  json.end();
 }
 
-Json cutJson(const CutOutcome& outcome, const DiskImage& disk, std::int32_t image) {
+void writeCut(JsonWriter& json, const CutOutcome& outcome, const DiskImage& disk,
+              std::int32_t image) {
   const Cut& cut = *outcome.cut;
-  Json json{
-      {"file", cut.fileName},
-      {"image", image + 1},
-      {"written", outcome.written()},
-      {"fromDisk", outcome.fromDisk},
-      {"zeros", outcome.zeros()},
-      {"start", {{"track", cut.track}, {"c", cut.c}, {"h", cut.h}, {"r", cut.r}, {"n", cut.n}}},
-      {"skip", cut.skip},
-      {"length", cut.length}};
+  json.beginObject();
+  json.string("file", cut.fileName);
+  json.number("image", image + 1);
+  json.boolean("written", outcome.written());
+  json.number("fromDisk", outcome.fromDisk);
+  json.number("zeros", outcome.zeros());
+  writePosition(json, "start", {cut.track, cut.c, cut.h, cut.r}, cut.n);
+  json.number("skip", cut.skip);
+  json.number("length", cut.length);
   // The sectors the run read, whole or in part, in the order it read them.
-  Json read = Json::array();
+  json.beginArray("read");
   const std::int64_t sectorLength = sectorBytes(cut.n);
   RunPosition at{cut.track, cut.c, cut.h, cut.r};
   for (std::int64_t done = 0; sectorLength > 0 && done < outcome.delivered; done += sectorLength) {
-    read.push_back({{"track", at.track}, {"c", at.c}, {"h", at.h}, {"r", at.r}});
+    writePosition(json, {}, at);
     at = disk.nextInRun(at);
   }
-  json["read"] = std::move(read);
-  if (outcome.stop) json["stop"] = stopJson(*outcome.stop);
-  return json;
+  json.end();
+  if (outcome.stop) writeStop(json, "stop", *outcome.stop);
+  json.end();
 }
 
 }  // namespace analysis

@@ -1,24 +1,24 @@
 // d88info --json: one JSON document for the whole run, written piece by piece
 // so that only one image is held at a time. The shape is "d88info-1":
 //   {"format": "d88info-1", "files": [FILE...]}
-//   FILE:   file, fileSize, images [IMAGE...], problems [FINDING...];
-//           with --check ok; with --cuts cuts [CUT...]; or file and error
+//   FILE:   file, fileSize, problems [FINDING...], images [IMAGE...]; with
+//           --check ok; with --cuts cuts [CUT...]; or file and error
 //   IMAGE:  position, start, nameBytes, media, mediaName, diskSize,
-//           writeProtect, notes, problems, tracks [TRACK...]; with
-//           --cuts quenrip also image, signature, verdict
+//           writeProtect, notes, problems; with --cuts quenrip image,
+//           signature, verdict (and unread); tracks [TRACK...]
 //   TRACK:  index, cylinder, side, start, unusual, problems; with --tracks
 //           sectors [{c, h, r, n, count, density, deleted, status, dataSize}]
 //   FINDING: kind, text and the kind's particulars
-//   CUT:    file, written, fromDisk, zeros, start, read, and stop {track, c,
-//           h, r, n, reason, text, ...} where its run stopped
+//   CUT:    file, image, written, fromDisk, zeros, start, skip, length,
+//           read, and stop {track, c, h, r, n, reason, text, ...} where its
+//           run stopped
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "analysis/cut_analysis.h"
 #include "analysis/disk_analysis.h"
@@ -26,37 +26,44 @@
 namespace analysis {
 
 using Sink = std::function<void(std::string_view)>;
-// Members keep the order they are given in.
-using Json = nlohmann::ordered_json;
 
 inline constexpr const char* kJsonFormat = "d88info-1";
 
-// Objects and arrays opened and closed in order, each member or element
-// written whole as soon as it is made.
+// Objects and arrays opened and closed in order, their members written as
+// they come. Keys are the document's own fixed names, which need no escaping;
+// strings are escaped by nlohmann/json. Output is handed to the sink in large
+// pieces, and whatever is left when the document closes.
 class JsonWriter {
  public:
   explicit JsonWriter(Sink out) : out_(std::move(out)) {}
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+
   void beginObject(std::string_view key = {}) { begin(key, '{'); }
   void beginArray(std::string_view key = {}) { begin(key, '['); }
   void end();
-  void value(std::string_view key, const Json& value);
-  void element(const Json& value) { this->value({}, value); }
+  void number(std::string_view key, std::int64_t value);
+  void boolean(std::string_view key, bool value);
+  void string(std::string_view key, std::string_view value);
+  void numbers(std::string_view key, const std::vector<std::int64_t>& values);
 
  private:
   void begin(std::string_view key, char bracket);
   void separate(std::string_view key);
+  void flushIfFull();
   Sink out_;
+  std::string pending_;
   std::vector<char> open_;  // the closing bracket of each open object or array
   bool first_ = true;
 };
 
-Json findingJson(const Finding& finding);
-Json findingsJson(const std::vector<Finding>& findings);
-// An image's members, without its tracks; then one track.
+void writeFinding(JsonWriter& json, const Finding& finding);
+void writeFindings(JsonWriter& json, std::string_view key, const std::vector<Finding>& findings);
+// An image with its tracks, and quenrip's verdict on it where there is one.
 void writeImage(JsonWriter& json, const ImageReport& image, bool sectors,
                 const ImageVerdict* verdict);
-Json trackJson(const TrackReport& track, bool sectors);
-Json cutJson(const CutOutcome& outcome, const DiskImage& disk, std::int32_t image);
-Json stopJson(const SectorStop& stop);
+void writeCut(JsonWriter& json, const CutOutcome& outcome, const DiskImage& disk,
+              std::int32_t image);
+void writeStop(JsonWriter& json, std::string_view key, const SectorStop& stop);
 
 }  // namespace analysis

@@ -59,7 +59,7 @@ set_tests_properties(windows.diskimage_tests PROPERTIES FIXTURES_REQUIRED wine T
 
 # The same end-to-end tests, built to start the .exe files under Wine.
 add_executable(windows_tools_tests ${RIP_TOOLS_TEST_SOURCES})
-target_link_libraries(windows_tools_tests PRIVATE test_support GTest::gtest_main)
+target_link_libraries(windows_tools_tests PRIVATE test_support json_headers GTest::gtest_main)
 target_compile_definitions(windows_tools_tests PRIVATE
   RIP_TOOLS_DIR="${windows_dir}" RIP_TOOLS_SUFFIX=".exe" RIP_TOOLS_EMULATOR="${RIP_WINE}"
   RIP_WINEPREFIX="${windows_dir}/wineprefix" RIP_VERSION="${PROJECT_VERSION}")

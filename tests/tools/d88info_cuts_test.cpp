@@ -1,6 +1,7 @@
 // d88info --cuts: what each cutter would cut, and why a cut yields less. The
 // agreement test runs the cutters and d88info on the same files and checks
-// that what d88info says is exactly what the cutters write.
+// that what d88info says, in text and in JSON, is exactly what the cutters
+// write.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/tools/tool_test_support.h"
 
@@ -22,7 +25,23 @@ struct Said {
   bool written = false;
   std::size_t fromDisk = 0;
   std::size_t zeros = 0;
+  bool operator==(const Said&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const Said& said) {
+  return out << (said.written ? "written " : "not written ") << said.fromDisk << "+" << said.zeros;
+}
+
+// The same from the cuts of a --json document.
+std::map<std::string, Said> jsonCuts(const std::string& out) {
+  const nlohmann::json doc = nlohmann::json::parse(out, nullptr, false);
+  std::map<std::string, Said> said;
+  if (doc.is_discarded()) return said;
+  for (const nlohmann::json& cut : doc["files"][0]["cuts"]) {
+    said[cut["file"]] = {cut["written"], cut["fromDisk"], cut["zeros"]};
+  }
+  return said;
+}
 
 // Reads the cut lines ("NAME: written, ..." and "NAME: not written, ...").
 std::map<std::string, Said> cutLines(const std::string& out) {
@@ -211,8 +230,12 @@ TEST_P(Agreement, D88infoSaysExactlyWhatTheProgramWrites) {
     const auto cut = rip_test::runProgram(program, {"disk.d88"}, cutDir.path());
     const auto info =
         rip_test::runProgram("d88info", {"--cuts", program, "disk.d88"}, infoDir.path());
+    const auto json =
+        rip_test::runProgram("d88info", {"--json", "--cuts", program, "disk.d88"}, infoDir.path());
     ASSERT_EQ(cut.exitStatus, 0) << c.what;
     ASSERT_EQ(info.exitStatus, 0) << c.what;
+    ASSERT_EQ(json.exitStatus, 0) << c.what;
+    EXPECT_EQ(jsonCuts(json.out), cutLines(info.out)) << c.what;
     std::set<std::string> expected{"disk.d88"};
     for (const auto& [name, said] : cutLines(info.out)) {
       if (!said.written) continue;

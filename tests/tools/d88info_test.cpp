@@ -401,4 +401,50 @@ TEST_F(D88info, CheckSaysOKOrTheProblemsOfEachFile) {
   EXPECT_EQ(missing.err, "d88info: cannot open missing.d88\n");
 }
 
+TEST_F(D88info, CheckFailsWhereverTheDamagedFileStands) {
+  dir.write("good.d88", Image().standardTracks(0, 3).bytes());
+  dir.write("other.d88", Image().standardTracks(10, 12).bytes());
+  dir.write("bad.d88", Image().standardTracks(0, 0).diskSize(0).bytes());
+  struct Case {
+    std::vector<std::string> files;
+    int status;
+  };
+  const Case cases[] = {
+      {{"bad.d88"}, 2},
+      {{"bad.d88", "good.d88", "other.d88"}, 2},
+      {{"good.d88", "bad.d88", "other.d88"}, 2},
+      {{"good.d88", "other.d88", "bad.d88"}, 2},
+      {{"good.d88", "other.d88"}, 0},
+      {{"good.d88"}, 0},
+      // A file that cannot be opened outweighs a damaged one, wherever it stands.
+      {{"missing.d88", "bad.d88"}, 1},
+      {{"bad.d88", "missing.d88"}, 1},
+      {{"good.d88", "missing.d88"}, 1},
+  };
+  for (const Case& c : cases) {
+    for (const bool json : {false, true}) {
+      std::vector<std::string> args{"--check"};
+      if (json) args.push_back("--json");
+      args.insert(args.end(), c.files.begin(), c.files.end());
+      EXPECT_EQ(run(args).exitStatus, c.status)
+          << (json ? "--json " : "") << ::testing::PrintToString(c.files);
+    }
+  }
+}
+
+TEST_F(D88info, BothStreamsInOneFileComeInTheOrderWritten) {
+  dir.write("a.d88", Image().name("A").bytes());
+  dir.write("b.d88", Image().name("B").bytes());
+  rip_test::RunOptions oneStream;
+  oneStream.oneStream = true;
+  EXPECT_EQ(run({"a.d88", "missing.d88", "b.d88"}, oneStream).out,
+            "a.d88: 1 image, 688 bytes\n"
+            "image 1: name \"A\", media 0x00 (2D), 688 bytes, 0 tracks\n"
+            "d88info: cannot open missing.d88\n"
+            "b.d88: 1 image, 688 bytes\n"
+            "image 1: name \"B\", media 0x00 (2D), 688 bytes, 0 tracks\n");
+  EXPECT_EQ(run({"--check", "a.d88", "missing.d88", "b.d88"}, oneStream).out,
+            "a.d88: OK\nd88info: cannot open missing.d88\nb.d88: OK\n");
+}
+
 }  // namespace

@@ -124,6 +124,22 @@ TEST_F(Quenrip, ASignatureOutsideItsSectorIsNotRecognised) {
   }
 }
 
+TEST_F(Quenrip, ASignatureWrongInAnyOneByteIsNotRecognised) {
+  // One image for each byte of each signature, with that byte one off.
+  std::vector<Image> nearMisses;
+  for (const Bytes& signature : {kProgramSignature, kCampaignSignature}) {
+    for (std::size_t i = 0; i < signature.size(); ++i) {
+      Bytes nearly = signature;
+      nearly[i] ^= 0x01;
+      nearMisses.push_back(gameDisk(static_cast<int>(nearMisses.size()), nearly));
+    }
+  }
+  const auto result = runOn(imagesOf(nearMisses));
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, "");
+  expectEntries({});
+}
+
 TEST_F(Quenrip, BytesLeftInTheBufferByAnEarlierCutNeverMakeADiskRecognised) {
   // The campaign disk's MUS02 starts with the program signature, so its cut
   // leaves that signature at the start of the working buffer.

@@ -57,6 +57,23 @@ add_test(NAME windows.diskimage_tests
   COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${RIP_WINE} ${windows_dir}/tests/diskimage_tests.exe)
 set_tests_properties(windows.diskimage_tests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 
+# A process without the programs' manifest, under a Japanese locale: its code
+# page is Shift-JIS, so that the path conversion shows which one it uses.
+# Wine needs the locale on this machine to name files in it (Debian's
+# locales, with ja_JP.UTF-8 generated); CI must have it.
+execute_process(COMMAND locale -a OUTPUT_VARIABLE rip_locales ERROR_QUIET)
+if(rip_locales MATCHES "ja_JP\\.utf8")
+  add_test(NAME windows.tools_unit_tests
+    COMMAND ${CMAKE_COMMAND} -E env ${wine_env} LC_ALL=ja_JP.UTF-8
+      ${RIP_WINE} ${windows_dir}/tests/tools_unit_tests.exe)
+  set_tests_properties(windows.tools_unit_tests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+    FAIL_REGULAR_EXPRESSION "SKIPPED")
+elseif(DEFINED ENV{CI})
+  message(FATAL_ERROR "The Windows path test needs the ja_JP.UTF-8 locale (locale-gen)")
+else()
+  message(STATUS "Windows path test under a Japanese locale: off (no ja_JP.UTF-8 locale)")
+endif()
+
 # The same end-to-end tests, built to start the .exe files under Wine.
 add_executable(windows_tools_tests ${RIP_TOOLS_TEST_SOURCES})
 target_link_libraries(windows_tools_tests PRIVATE test_support json_headers GTest::gtest_main)

@@ -4,7 +4,7 @@
 #    in instructions inside main (valgrind's callgrind) and in system calls
 #    from the opening of the disk on (strace);
 #  - the worst inputs for the track walk at 1, 4, 16 and 64 MiB: the wall time
-#    of each program, best of three runs.
+#    of each program and of every mode of d88info, best of three runs.
 # Usage: bench/process_cost.sh BUILD_DIR   (a Release build; needs valgrind and strace)
 set -euo pipefail
 build=$(cd "${1:?usage: bench/process_cost.sh BUILD_DIR}" && pwd)
@@ -50,11 +50,30 @@ printf '  %-28s %14s %14s %8s\n' "system calls from the open" "$ms" "$ls" "$(rat
 
 echo
 echo "The worst inputs for the track walk, wall time in ms (best of three):"
-printf '  %-28s %9s %9s %9s %9s\n' "program on input" 1MiB 4MiB 16MiB 64MiB
-for row in "long-run-marlrip marlrip" "long-run-quenrip quenrip" "overlap-quenrip quenrip" \
-  "overlap-quenrip marlrip"; do
-  read -r input program <<<"$row"
-  printf '  %-28s' "$program on $input"
-  for mib in 1 4 16 64; do printf ' %9s' "$(best_ms "$build/$program" "$input-${mib}M.d88")"; done
+printf '  %-44s %9s %9s %9s %9s\n' "program on input" 1MiB 4MiB 16MiB 64MiB
+# Each program and each mode of d88info, on the long runs of packed headers and
+# on the overlapping images whose run is packed or spread 1, 4 or 16 KiB apart.
+runs=(
+  "long-run-marlrip|marlrip" "long-run-quenrip|quenrip" "overlap-quenrip|quenrip"
+  "overlap-quenrip|marlrip"
+)
+for spread in 1K 4K 16K; do
+  runs+=("overlap-$spread-quenrip|marlrip" "overlap-$spread-quenrip|quenrip")
+done
+for input in long-run-quenrip overlap-quenrip overlap-1K-quenrip overlap-4K-quenrip \
+  overlap-16K-quenrip; do
+  for mode in "" "--tracks" "--check" "--cuts marlrip" "--cuts quenrip" "--json --tracks" \
+    "--json --cuts quenrip"; do
+    runs+=("$input|d88info${mode:+ $mode}")
+  done
+done
+for row in "${runs[@]}"; do
+  input=${row%%|*}
+  read -r program options <<<"${row#*|}"
+  printf '  %-44s' "$program${options:+ $options} on $input"
+  for mib in 1 4 16 64; do
+    # shellcheck disable=SC2086
+    printf ' %9s' "$(best_ms "$build/$program" $options "$input-${mib}M.d88")"
+  done
   echo
 done

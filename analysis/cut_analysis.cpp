@@ -1,6 +1,7 @@
 #include "analysis/cut_analysis.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "analysis/text.h"
 #include "tools/disk_scan.h"
@@ -13,11 +14,13 @@ namespace {
 // over it meets.
 void lookInstead(DiskImage& disk, SectorStop& stop) {
   const RunPosition& at = stop.stop.at;
-  std::vector<std::uint8_t> ids(DiskImage::kSectorIdSize * DiskImage::kMaxWalkHeaders);
-  ids.resize(static_cast<std::size_t>(
-      disk.listSectorIds(at.track, ids, static_cast<std::int32_t>(ids.size()))));
+  // Room for the IDs of the longest walk; only what the walk writes is read.
+  constexpr std::size_t kRoom = DiskImage::kSectorIdSize * DiskImage::kMaxWalkHeaders;
+  const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(kRoom);
+  const auto ids = std::span(room.get(), static_cast<std::size_t>(disk.listSectorIds(
+                                             at.track, std::span(room.get(), kRoom), kRoom)));
   const auto idAt = [&](std::size_t i) {
-    return std::span(ids).subspan(i * DiskImage::kSectorIdSize, DiskImage::kSectorIdSize);
+    return ids.subspan(i * DiskImage::kSectorIdSize, DiskImage::kSectorIdSize);
   };
   const std::size_t count = ids.size() / DiskImage::kSectorIdSize;
   const auto held = [&](auto matches, HeldInstead instead) {
@@ -50,7 +53,9 @@ SectorStop sectorStop(DiskImage& disk) {
 }
 
 std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table) {
-  std::vector<std::uint8_t> buffer(kCutBufferSize);
+  // The runs' bytes are not looked at: only how many were delivered.
+  const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(kCutBufferSize);
+  const auto buffer = std::span(room.get(), kCutBufferSize);
   std::vector<CutOutcome> outcomes;
   for (const Cut& cut : table) {
     CutOutcome outcome;

@@ -1,5 +1,6 @@
 #include "analysis/json_report.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <nlohmann/json.hpp>
@@ -59,8 +60,17 @@ void JsonWriter::boolean(std::string_view key, bool value) {
 
 void JsonWriter::string(std::string_view key, std::string_view value) {
   separate(key);
-  // A name given on the command line may be in any encoding: bytes that are
-  // not UTF-8 are replaced rather than refused.
+  // Most strings are the document's own words: printable ASCII that needs no
+  // escaping. Anything else goes through the library; a name given on the
+  // command line may be in any encoding, and bytes that are not UTF-8 are
+  // replaced rather than refused.
+  const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  });
+  if (plain) {
+    pending_.append("\"").append(value).append("\"");
+    return;
+  }
   pending_ += nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -98,13 +98,16 @@ TEST_F(D88infoJson, CheckKeepsItsStatusAndSaysWhetherEachFileIsSound) {
 }
 
 TEST_F(D88infoJson, AFileThatCannotBeOpenedHasAnError) {
-  dir.write(kImage, Image().bytes());
-  const auto result = run({"--json", "missing.d88", kImage});
+  // "ゲーム.d88" in UTF-8: a name outside ASCII comes through as it is.
+  const std::string game = "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.d88";
+  dir.write(game, Image().bytes());
+  const auto result = run({"--json", "missing.d88", game});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.err, "d88info: cannot open missing.d88\n");
   const Json doc = Json::parse(result.out, nullptr, false);
   EXPECT_EQ(doc["files"][0], Json::parse(R"({"file": "missing.d88", "error": "cannot open"})"));
-  EXPECT_EQ(doc["files"][1]["file"], kImage);
+  EXPECT_EQ(doc["files"][1]["file"], game);
+  EXPECT_EQ(doc["files"][1]["images"].size(), 1u);
 }
 
 TEST_F(D88infoJson, ACutSaysWhatItReadAndWhereAndWhyItsRunStopped) {

@@ -55,11 +55,15 @@ Key mostCommon(const std::map<Key, int>& counts, Key otherwise) {
   return most == counts.end() ? otherwise : most->first;
 }
 
+// The smallest of the most common size codes; 0 for no sectors.
 std::int32_t usualSizeCode(std::span<const SectorHeader> sectors) {
   std::array<int, 256> counts{};
-  for (const SectorHeader& s : sectors) ++counts[s.n()];
-  // The smallest of the most common codes.
-  return static_cast<std::int32_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  std::uint8_t usual = 0;
+  for (const SectorHeader& s : sectors) {
+    const int count = ++counts[s.n()];
+    if (count > counts[usual] || (count == counts[usual] && s.n() < usual)) usual = s.n();
+  }
+  return usual;
 }
 
 Finding ofSector(FindingKind kind, const SectorHeader& s) {

@@ -11,10 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "analysis/d88info_run.h"
 #include "tests/fuzz/input_file.h"
+#include "tests/fuzz/json_check.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ void runAll(const char* path) {
                                              {"--json", "--tracks", "--cuts", "marlrip"},
                                              {"--json", "--cuts", "quenrip"}}) {
     const Output json = run(args, path);
-    if (!nlohmann::json::accept(json.out)) fail("a JSON document does not parse");
+    if (!fuzz::isJson(json.out)) fail("a JSON document does not parse");
     if (args[1] == std::string_view("--check") && json.status != check.status) {
       fail("--json --check gives another exit status than --check");
     }

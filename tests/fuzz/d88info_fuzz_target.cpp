@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "analysis/d88info_run.h"
 #include "tests/fuzz/input_file.h"
-#include "tests/fuzz/json_check.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void runAll(const char* path) {
                                              {"--json", "--tracks", "--cuts", "marlrip"},
                                              {"--json", "--cuts", "quenrip"}}) {
     const Output json = run(args, path);
-    if (!fuzz::isJson(json.out)) fail("a JSON document does not parse");
+    if (!nlohmann::json::accept(json.out)) fail("a JSON document does not parse");
     if (args[1] == std::string_view("--check") && json.status != check.status) {
       fail("--json --check gives another exit status than --check");
     }

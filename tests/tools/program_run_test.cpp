@@ -1,0 +1,71 @@
+// Each cutting program's run, made again and again in one process, as a test
+// or an embedding page makes it: every run does exactly what the first did,
+// whatever ran before it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/tools/tool_test_support.h"
+#include "tools/programs.h"
+
+namespace {
+
+using fixture::Bytes;
+using Files = std::map<std::string, Bytes>;
+
+class ProgramRuns : public ::testing::Test {
+ protected:
+  ProgramRuns() : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir.path());
+  }
+  ~ProgramRuns() override { std::filesystem::current_path(before_); }
+
+  // Runs the program on the file and takes every file it wrote away.
+  Files run(int (*program)(int, char**), const std::string& image, int status = 0) {
+    std::string name = "program";
+    std::string arg = image;
+    std::vector<char*> argv{name.data(), arg.data()};
+    EXPECT_EQ(program(static_cast<int>(argv.size()), argv.data()), status) << image;
+    Files files;
+    for (const std::string& entry : dir.entries()) {
+      if (entry.ends_with(".d88")) continue;
+      files[entry] = dir.read(entry);
+      std::filesystem::remove(dir / entry);
+    }
+    return files;
+  }
+
+  rip_test::Workspace dir;
+
+ private:
+  std::filesystem::path before_;
+};
+
+TEST_F(ProgramRuns, EveryRunDoesWhatTheFirstDid) {
+  dir.write("marl.d88", fixture::Image().standardTracks(44, 49).bytes());
+  dir.write("game.d88",
+            fixture::join({rip_test::programDisk(1).bytes(), rip_test::campaignDisk(2).bytes()}));
+  // Cut short after R 8 of track 48: MUS00 gets R 5 to 8, then zeros.
+  constexpr std::size_t kTrack48 = 688 + 48 * 16 * (16 + 256);
+  dir.write("cut.d88",
+            fixture::firstBytes(rip_test::programDisk(3).bytes(), kTrack48 + 8 * (16 + 256)));
+  const Files marl = run(runMarlrip, "marl.d88");
+  const Files game = run(runQuenrip, "game.d88");
+  const Files cut = run(runQuenrip, "cut.d88");
+  EXPECT_EQ(marl.size(), 3u);
+  EXPECT_EQ(game.size(), 4u);
+  EXPECT_EQ(game.at("MUS02"), fixture::standardRun(56, 1, 19, 2));
+  EXPECT_EQ(cut.at("MUS00"), rip_test::withZeros(fixture::standardRun(48, 5, 4, 3), 6912));
+  // Again, in another order, with failed runs between.
+  run(runQuenrip, "missing.d88", 1);
+  EXPECT_EQ(run(runMarlrip, "marl.d88"), marl);
+  EXPECT_EQ(run(runQuenrip, "cut.d88"), cut);
+  run(runMarlrip, "missing.d88", 1);
+  EXPECT_EQ(run(runQuenrip, "game.d88"), game);
+  EXPECT_EQ(run(runMarlrip, "marl.d88"), marl);
+}
+
+}  // namespace

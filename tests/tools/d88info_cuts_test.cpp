@@ -102,6 +102,11 @@ TEST_F(D88infoCuts, EachReasonARunStopsIsSaid) {
   noR5.erase(noR5.begin() + 4);
   std::vector<Sector> shortR5 = fixture::standardTrack(46);
   shortR5[4].data.resize(128);
+  std::vector<Sector> otherC = fixture::standardTrack(46);
+  otherC[4].c = 9;
+  // One header whose count of 0 ends the walk before it: no sector at all.
+  std::vector<Sector> none{fixture::makeSector(23, 0, 1, 1, Bytes(256, 0))};
+  none[0].sectorCount = 0;
   const std::string stopped =
       "MUS00: written, 1280 bytes from the disk and 7936 zero bytes; the run stopped at track 46 "
       "(C 23 H 0) R 5 N 1: ";
@@ -115,6 +120,11 @@ TEST_F(D88infoCuts, EachReasonARunStopsIsSaid) {
        stopped + "no such sector on track 46 (the track holds no R 5)"},
       {"short data", marlripDisk().track(46, shortR5),
        stopped + "its data is 128 bytes, fewer than the 256 asked"},
+      {"R 5 with another C", marlripDisk().track(46, otherC),
+       stopped + "no such sector on track 46 (the track holds R 5 as C 9 H 0 N 1)"},
+      {"no sector on the track", marlripDisk().track(46, none),
+       "MUS00: written, 256 bytes from the disk and 8960 zero bytes; the run stopped at track 46 "
+       "(C 23 H 0) R 1 N 1: no such sector on track 46 (the track holds no sector)"},
       {"beyond the image", marlripDisk().trackOffset(46, 0x7FFFFFF0),
        "MUS00: written, 256 bytes from the disk and 8960 zero bytes; the run stopped at track 46 "
        "(C 23 H 0) R 1 N 1: track 46 lies beyond the image (its offset 2147483632 lies beyond "

@@ -13,10 +13,12 @@ int main(int argc, char** argv) {
   const analysis::Sink out = [](std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
   };
-  // Keeps what came before an error ahead of it when both streams go to one place.
+  // Keeps an error between what came before it and what comes after when
+  // both streams go to one place: some C runtimes buffer a redirected stderr.
   const analysis::Sink err = [](std::string_view text) {
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
   };
   return analysis::runD88info(argc, argv, out, err);
 }

@@ -95,4 +95,28 @@ Bytes overlappingImages(std::size_t size, std::span<const int> tracks, std::size
   return fixture::join({out, run, wanted});
 }
 
+Bytes interleavedRuns(std::size_t size, std::span<const int> tracks) {
+  constexpr std::size_t kBlock = kImages * fixture::kSectorHeaderSize;
+  // The runs start in the first whole block behind the images.
+  constexpr std::size_t kRunsStart = (kImages * kOverlapStride + kBlock - 1) / kBlock * kBlock;
+  Bytes out;
+  for (std::size_t k = 0; k < kImages; ++k) {
+    out = fixture::join({out, imageHeader(kOverlapStride, tracks, fixture::kImageHeaderSize)});
+    fixture::Sector lead = fixture::makeSector(0xFF, 0xFF, 0xFF, 0xFF, {});
+    lead.sectorCount = kNeverEnds;
+    const std::size_t dataStart = out.size() + fixture::kSectorHeaderSize;
+    lead.dataSize =
+        static_cast<std::uint16_t>(kRunsStart + k * fixture::kSectorHeaderSize - dataStart);
+    fixture::appendSector(out, lead, 1);
+  }
+  out.resize(std::max(size, kRunsStart + kBlock), 0);
+  // Each header's data reaches to its run's header in the next block.
+  for (std::size_t at = kRunsStart; at + kBlock <= out.size(); at += fixture::kSectorHeaderSize) {
+    std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), 4, std::uint8_t{0xFE});
+    fixture::putLe16(out, at + 4, 1);
+    fixture::putLe16(out, at + 14, kBlock - fixture::kSectorHeaderSize);
+  }
+  return out;
+}
+
 }  // namespace bench

@@ -30,6 +30,12 @@ fixture::Bytes longRunImage(std::size_t size, std::span<const int> tracks,
 fixture::Bytes overlappingImages(std::size_t size, std::span<const int> tracks,
                                  std::size_t spacing = kPacked);
 
+// About `size` bytes: 64 images like the overlapping ones, but each leading
+// into a run of its own, all 64 runs interleaved in the same bytes: run k's
+// headers stand at 16 x k in every 1 KiB. No walk meets another's headers,
+// so each reads across the whole file.
+fixture::Bytes interleavedRuns(std::size_t size, std::span<const int> tracks);
+
 // The tracks each program reads: marlrip's cuts; quenrip's signature and cuts.
 inline constexpr int kMarlripTracks[] = {45, 46, 47, 48};
 inline constexpr int kQuenripTracks[] = {0, 5, 48, 49, 50, 51, 56, 57};

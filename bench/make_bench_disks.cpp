@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
                              bench::longRunImage(size, bench::kQuenripTracks));
           fixture::writeFile(diskPath(dir, "overlap-quenrip", mib),
                              bench::overlappingImages(size, bench::kQuenripTracks));
+          fixture::writeFile(diskPath(dir, "interleaved-quenrip", mib),
+                             bench::interleavedRuns(size, bench::kQuenripTracks));
           for (const auto& [name, spacing] : kSpreadRuns) {
             fixture::writeFile(diskPath(dir, name, mib),
                                bench::overlappingImages(size, bench::kQuenripTracks, spacing));

@@ -60,6 +60,9 @@ runs=(
 for spread in 1K 4K 16K; do
   runs+=("overlap-$spread-quenrip|marlrip" "overlap-$spread-quenrip|quenrip")
 done
+# 64 runs interleaved in the same bytes: no walk shares another's headers.
+runs+=("interleaved-quenrip|marlrip" "interleaved-quenrip|quenrip" "interleaved-quenrip|d88info"
+  "interleaved-quenrip|d88info --cuts quenrip")
 for input in long-run-quenrip overlap-quenrip overlap-1K-quenrip overlap-4K-quenrip \
   overlap-16K-quenrip; do
   for mode in "" "--tracks" "--check" "--cuts marlrip" "--cuts quenrip" "--json --tracks" \

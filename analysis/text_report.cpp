@@ -206,11 +206,6 @@ CheckLine::CheckLine(const FileReport& file) {
 
 void CheckLine::add(const ImageReport& image) {
   for (const PlacedProblem& p : imageProblems(image)) {
-    // Only the first few are shown: the others are only counted.
-    if (first_.size() == kProblemsOnACheckLine) {
-      ++count_;
-      continue;
-    }
     std::string where = "image " + number(p.image);
     if (p.track >= 0) where += " track " + number(p.track);
     add(where + ": " + findingText(*p.finding));
@@ -218,6 +213,7 @@ void CheckLine::add(const ImageReport& image) {
 }
 
 void CheckLine::add(const std::string& text) {
+  // Only the first few are shown: the others are only counted.
   if (first_.size() < kProblemsOnACheckLine) first_.push_back(text);
   ++count_;
 }

@@ -10,45 +10,72 @@ namespace analysis {
 
 namespace {
 
-// What the track holds in place of the sector sought, from the IDs a walk
-// over it meets.
-void lookInstead(DiskImage& disk, SectorStop& stop) {
-  const RunPosition& at = stop.stop.at;
+// What a track holds in place of the sector sought, from the IDs of a walk
+// over it, seen in stored order: the first with the sought C, H and R, or
+// else the first with its R.
+class InsteadLook {
+ public:
+  void see(std::span<const std::uint8_t> id, const RunPosition& at) {
+    any = true;
+    if (!sameChr && id[0] == at.c && id[1] == at.h && id[2] == at.r) sameChr = copy(id);
+    if (!sameR && id[2] == at.r) sameR = copy(id);
+  }
+  void tell(SectorStop& stop) const {
+    const auto& held = sameChr ? sameChr : sameR;
+    if (held) std::copy(held->begin(), held->end(), stop.heldId.begin());
+    stop.instead = sameChr ? HeldInstead::otherN
+                   : sameR ? HeldInstead::otherId
+                   : any   ? HeldInstead::noR
+                           : HeldInstead::nothing;
+  }
+
+ private:
+  using Id = std::array<std::uint8_t, DiskImage::kSectorIdSize>;
+  static Id copy(std::span<const std::uint8_t> id) { return {id[0], id[1], id[2], id[3]}; }
+  std::optional<Id> sameChr, sameR;
+  bool any = false;
+};
+
+// The look at a stop's track, by a walk over it of its own.
+InsteadLook lookInstead(DiskImage& disk, const RunPosition& at) {
   // Room for the IDs of the longest walk; only what the walk writes is read.
   constexpr std::size_t kRoom = DiskImage::kSectorIdSize * DiskImage::kMaxWalkHeaders;
   const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(kRoom);
   const auto ids = std::span(room.get(), static_cast<std::size_t>(disk.listSectorIds(
                                              at.track, std::span(room.get(), kRoom), kRoom)));
-  const auto idAt = [&](std::size_t i) {
-    return ids.subspan(i * DiskImage::kSectorIdSize, DiskImage::kSectorIdSize);
-  };
-  const std::size_t count = ids.size() / DiskImage::kSectorIdSize;
-  const auto held = [&](auto matches, HeldInstead instead) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto id = idAt(i);
-      if (matches(id)) {
-        stop.instead = instead;
-        std::copy(id.begin(), id.end(), stop.heldId.begin());
-        return true;
-      }
-    }
-    return false;
-  };
-  if (held([&](auto id) { return id[0] == at.c && id[1] == at.h && id[2] == at.r; },
-           HeldInstead::otherN))
-    return;
-  if (held([&](auto id) { return id[2] == at.r; }, HeldInstead::otherId)) return;
-  stop.instead = count == 0 ? HeldInstead::nothing : HeldInstead::noR;
+  InsteadLook look;
+  for (std::size_t i = 0; i < ids.size(); i += DiskImage::kSectorIdSize) {
+    look.see(ids.subspan(i, DiskImage::kSectorIdSize), at);
+  }
+  return look;
 }
 
-// The reader's last stop, with what tells it.
-SectorStop sectorStop(DiskImage& disk) {
+// The looks at the signature sector's track in every image, taken from the
+// walks of quenrip's scan as they go: a second walk each would read as far.
+class SignatureLooks : public WalkWatcher {
+ public:
+  void visit(std::int32_t image, const SectorHeader& header) override {
+    using S = SignatureSector;
+    looks[static_cast<std::size_t>(image)].see(std::span(header.bytes).first<4>(),
+                                               {S::track, S::c, S::h, S::r});
+  }
+  const InsteadLook& of(std::int32_t image) const { return looks[static_cast<std::size_t>(image)]; }
+
+ private:
+  std::array<InsteadLook, DiskImage::kMaxImages> looks;
+};
+
+// The reader's last stop, with what tells it; `seen` is the look already
+// taken by the walk that stopped, if any.
+SectorStop sectorStop(DiskImage& disk, const InsteadLook* seen = nullptr) {
   SectorStop stop;
   stop.stop = disk.lastStop();
   stop.trackEntry = disk.trackTableEntry(stop.stop.at.track);
   stop.imageSize = disk.imageSize();
   stop.fileSize = disk.fileSize();
-  if (stop.stop.reason == StopReason::noSuchSector) lookInstead(disk, stop);
+  if (stop.stop.reason == StopReason::noSuchSector) {
+    (seen != nullptr ? *seen : lookInstead(disk, stop.stop.at)).tell(stop);
+  }
   return stop;
 }
 
@@ -153,26 +180,29 @@ std::vector<ImageVerdict> explainQuenrip(DiskImage& disk) {
   std::array<std::int32_t, kDiskKinds.size()> foundAt;
   foundAt.fill(-1);
   std::array<std::uint8_t, SignatureSector::size> buffer{};
-  scanDisks(disk, buffer,
-            [&](std::int32_t k, std::span<const std::uint8_t> sector, std::size_t kind) {
-              ImageVerdict verdict;
-              verdict.image = k;
-              verdict.signature.assign(sector.begin(), sector.end());
-              if (sector.empty()) verdict.unread = sectorStop(disk);
-              verdict.kind = kind;
-              if (kind < kDiskKinds.size()) {
-                foundAt[kind] = k;
-                verdict.cuts = explainCuts(disk, kDiskKinds[kind].cuts);
-              }
-              for (std::size_t earlier = 0; earlier < kDiskKinds.size(); ++earlier) {
-                if (earlier != kind && foundAt[earlier] >= 0 && foundAt[earlier] != k &&
-                    signatureMatches(sector, kDiskKinds[earlier].signature)) {
-                  verdict.takenEarlier = earlier;
-                  verdict.earlierImage = foundAt[earlier];
-                }
-              }
-              verdicts.push_back(std::move(verdict));
-            });
+  SignatureLooks looks;
+  scanDisks(
+      disk, buffer,
+      [&](std::int32_t k, std::span<const std::uint8_t> sector, std::size_t kind) {
+        ImageVerdict verdict;
+        verdict.image = k;
+        verdict.signature.assign(sector.begin(), sector.end());
+        if (sector.empty()) verdict.unread = sectorStop(disk, &looks.of(k));
+        verdict.kind = kind;
+        if (kind < kDiskKinds.size()) {
+          foundAt[kind] = k;
+          verdict.cuts = explainCuts(disk, kDiskKinds[kind].cuts);
+        }
+        for (std::size_t earlier = 0; earlier < kDiskKinds.size(); ++earlier) {
+          if (earlier != kind && foundAt[earlier] >= 0 && foundAt[earlier] != k &&
+              signatureMatches(sector, kDiskKinds[earlier].signature)) {
+            verdict.takenEarlier = earlier;
+            verdict.earlierImage = foundAt[earlier];
+          }
+        }
+        verdicts.push_back(std::move(verdict));
+      },
+      &looks);
   return verdicts;
 }
 

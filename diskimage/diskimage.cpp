@@ -134,14 +134,19 @@ std::size_t DiskImage::readAt(std::int64_t position, std::span<std::uint8_t> des
   if (file == nullptr || position < 0 || position > kMaxFilePosition) return 0;
   if (!windowHolds(position, dest.size())) {
     if (refill == Refill::exact || dest.size() > kWindowSize) return readFromFile(position, dest);
-    windowStart = position;
-    windowLength = readFromFile(position, window);
+    fillWindowFrom(position);
   }
   // Short only where the refill just found the end of the file.
   const auto from = static_cast<std::size_t>(position - windowStart);
   const std::size_t copied = std::min(dest.size(), windowLength - std::min(from, windowLength));
   std::copy_n(window.begin() + static_cast<std::ptrdiff_t>(from), copied, dest.begin());
   return copied;
+}
+
+void DiskImage::fillWindowFrom(std::int64_t position) {
+  windowStart = position;
+  const bool readable = file != nullptr && position >= 0 && position <= kMaxFilePosition;
+  windowLength = readable ? readFromFile(position, window) : 0;
 }
 
 std::size_t DiskImage::readFromFile(std::int64_t position, std::span<std::uint8_t> dest) {

@@ -117,6 +117,16 @@ struct ReadStop {
   bool operator==(const ReadStop&) const = default;
 };
 
+// Sees the headers that DiskImage::findSectorInEachImage's walks visit.
+class WalkWatcher {
+ public:
+  // A header of image `image`'s walk, in the order that walk visits them.
+  virtual void visit(std::int32_t image, const SectorHeader& header) = 0;
+
+ protected:
+  ~WalkWatcher() = default;
+};
+
 // The differential fuzz target builds the reader with a tiny read window, so
 // that small inputs cross its edges all the time.
 #ifndef RIP_READ_WINDOW
@@ -189,6 +199,13 @@ class DiskImage {
   // bytes of the whole sectors read before the first one that failed.
   std::int32_t readSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                            std::int32_t n, std::span<std::uint8_t> dest, std::int32_t total);
+  // Looks for sector (c, h, r, n) on the track of every image at once, in one
+  // pass over the file however their walks interleave. Until the file is
+  // opened again or this is called again, readSector answers for those
+  // images from what this found, without a walk of its own and with the same
+  // results. A watcher sees every header that each image's walk visits.
+  void findSectorInEachImage(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                             std::int32_t n, WalkWatcher* watcher = nullptr);
   // Writes the 4-byte IDs (C, H, R, N) of a track's sectors in stored order,
   // as many whole entries as budget takes; returns the bytes written.
   std::int32_t listSectorIds(std::int32_t track, std::span<std::uint8_t> dest, std::int32_t budget);
@@ -211,6 +228,20 @@ class DiskImage {
   struct SectorPlace {
     std::int64_t dataPosition;
     std::uint16_t dataSize;
+  };
+  // What a walk looking for one sector found.
+  struct Located {
+    WalkResult walk;
+    bool found = false;
+    SectorPlace place{};
+  };
+  // A sector that findSectorInEachImage looked for: its image, its track's
+  // first header, its ID and what the walk found.
+  struct FoundSector {
+    std::int32_t image;
+    std::int64_t start;
+    std::array<std::int32_t, kSectorIdSize> id;
+    Located located;
   };
   // The sectors of one track with one C, H and N, by R: which the track
   // holds, and where the first of each in stored order lies.
@@ -236,6 +267,11 @@ class DiskImage {
 
   void forgetSelection();
   StopReason trackStart(std::int32_t track, std::int64_t& position) const;
+  // Where a track starts, from its image's start and size and its table entry.
+  static StopReason placeTrack(std::int64_t base, std::int32_t size, std::int32_t offset,
+                               std::int64_t& position);
+  Located locate(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                 std::int32_t n);
   template <typename Visit>
   WalkResult walkTrack(std::int32_t track, Visit visit);
   // The stop for a sector the walk did not find, or for one found whose data
@@ -252,6 +288,8 @@ class DiskImage {
   std::size_t readAt(std::int64_t position, std::span<std::uint8_t> dest,
                      Refill refill = Refill::window);
   std::size_t readFromFile(std::int64_t position, std::span<std::uint8_t> dest);
+  // The window from the position on: empty where the file can't be read there.
+  void fillWindowFrom(std::int64_t position);
   bool windowHolds(std::int64_t position, std::size_t size) const;
   bool readWholeAt(std::int64_t position, std::span<std::uint8_t> dest) {
     return readAt(position, dest) == dest.size();
@@ -278,6 +316,9 @@ class DiskImage {
   std::size_t chainLength = 0;
   // The file ends right behind the chain's last header.
   bool chainEndsFile = false;
+  // What the last findSectorInEachImage found, one entry per walk it made.
+  std::array<FoundSector, kMaxImages> foundSectors;
+  std::size_t foundCount = 0;
 
   // The file's bytes from windowStart on, as the last refill found them;
   // windowLength is short where the file ended, 0 when nothing is held.

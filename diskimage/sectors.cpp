@@ -7,6 +7,7 @@
 // a header that the file can't deliver whole, or after 65,535 headers.
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "diskimage/diskimage.h"
 
@@ -27,10 +28,14 @@ bool matches(const SectorHeader& header, std::int32_t c, std::int32_t h, std::in
 StopReason DiskImage::trackStart(std::int32_t track, std::int64_t& position) const {
   if (file == nullptr || current < 0) return StopReason::noImage;
   if (track < 0 || track > kLastTrack) return StopReason::trackOutsideTable;
-  const std::int32_t offset = trackOffset[track];
+  return placeTrack(imageBase, diskSize, trackOffset[track], position);
+}
+
+StopReason DiskImage::placeTrack(std::int64_t base, std::int32_t size, std::int32_t offset,
+                                 std::int64_t& position) {
   if (offset == 0) return StopReason::trackAbsent;
-  if (offset > diskSize) return StopReason::trackBeyondImage;
-  position = std::int64_t{imageBase} + offset;
+  if (offset > size) return StopReason::trackBeyondImage;
+  position = base + offset;
   return StopReason::none;
 }
 
@@ -47,6 +52,7 @@ std::size_t DiskImage::knownIndex(std::int64_t position) const {
 void DiskImage::forgetHeaders() {
   chainLength = 0;
   chainEndsFile = false;
+  foundCount = 0;
 }
 
 template <typename Visit>
@@ -143,33 +149,162 @@ StopReason DiskImage::dataStop(std::int32_t dataSize, std::int32_t delivered) co
   return StopReason::none;
 }
 
+DiskImage::Located DiskImage::locate(std::int32_t track, std::int32_t c, std::int32_t h,
+                                     std::int32_t r, std::int32_t n) {
+  std::int64_t start = 0;
+  if (trackStart(track, start) == StopReason::none) {
+    const std::array<std::int32_t, kSectorIdSize> id{c, h, r, n};
+    for (const FoundSector& sector : std::span(foundSectors).first(foundCount)) {
+      if (sector.start == start && sector.id == id) return sector.located;
+    }
+  }
+  Located located;
+  located.walk = walkTrack(track, [&](const SectorHeader& header, std::int64_t dataPosition) {
+    if (!matches(header, c, h, r, n)) return Walk::next;
+    located.found = true;
+    located.place = {dataPosition, header.dataSize()};
+    return Walk::stop;
+  });
+  return located;
+}
+
 std::int32_t DiskImage::readSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::span<std::uint8_t> dest,
                                    std::int32_t size) {
   const std::size_t wanted = boundedCount(size, dest);
   stop = {StopReason::none, {track, c, h, r}, n, static_cast<std::int32_t>(wanted)};
-  std::size_t copied = 0;
-  bool found = false;
-  const WalkResult walk =
-      walkTrack(track, [&](const SectorHeader& header, std::int64_t dataPosition) {
-        if (!matches(header, c, h, r, n)) return Walk::next;
-        found = true;
-        const std::size_t copySize = std::min<std::size_t>(header.dataSize(), wanted);
-        // Counts what the file really delivered: a file that ends inside the
-        // data gives a short sector.
-        if (copySize > 0) copied = readAt(dataPosition, dest.first(copySize));
-        stop.dataSize = header.dataSize();
-        stop.position = dataPosition;
-        return Walk::stop;
-      });
-  if (found) {
-    stop.delivered = static_cast<std::int32_t>(copied);
-    stop.reason = dataStop(stop.dataSize, stop.delivered);
-  } else {
-    stop.position = walk.start;
-    stop.reason = notFound(walk);
+  const Located sector = locate(track, c, h, r, n);
+  if (!sector.found) {
+    stop.position = sector.walk.start;
+    stop.reason = notFound(sector.walk);
+    return 0;
   }
+  // Counts what the file really delivered: a file that ends inside the data
+  // gives a short sector.
+  const std::size_t copySize = std::min<std::size_t>(sector.place.dataSize, wanted);
+  readFailed = false;
+  const std::size_t copied =
+      copySize > 0 ? readAt(sector.place.dataPosition, dest.first(copySize)) : 0;
+  stop.dataSize = sector.place.dataSize;
+  stop.position = sector.place.dataPosition;
+  stop.delivered = static_cast<std::int32_t>(copied);
+  stop.reason = dataStop(stop.dataSize, stop.delivered);
   return static_cast<std::int32_t>(copied);
+}
+
+// The walks go forward through the file together: each refill of the window
+// starts at the lowest position a walk stands at, and every walk takes the
+// headers that lie whole inside it. The file is then read about once, however
+// many walks there are and however their headers interleave. Walks that stand
+// at one header with as many behind them go on as one: the rest of their
+// walks are the same.
+void DiskImage::findSectorInEachImage(std::int32_t track, std::int32_t c, std::int32_t h,
+                                      std::int32_t r, std::int32_t n, WalkWatcher* watcher) {
+  foundCount = 0;
+  if (file == nullptr || track < 0 || track > kLastTrack) return;
+  static_assert(kMaxImages <= 64, "a walk's followers are bits of one 64-bit mask");
+  struct Walker {
+    std::size_t entry;            // its sector in foundSectors
+    std::int64_t position;        // of its next header
+    std::int32_t p;               // that header's place in the walk
+    std::uint64_t followers = 0;  // entries whose walks go on as this one
+  };
+  std::array<Walker, kMaxImages> walkers;
+  std::size_t active = 0;
+  // Images whose header or track can't be read get no walk: readSector tells
+  // them apart as it would anyway.
+  for (std::int32_t k = 0; k < count; ++k) {
+    ImageHeader header;
+    std::int64_t start = 0;
+    if (!readWholeAt(imageOffset[k], header.bytes) ||
+        placeTrack(imageOffset[k], header.diskSize(), header.trackOffset(track), start) !=
+            StopReason::none)
+      continue;
+    FoundSector& sector = foundSectors[foundCount];
+    sector = {k, start, {c, h, r, n}, {}};
+    sector.located.walk.start = start;
+    walkers[active++] = {foundCount++, start, 0};
+  }
+
+  const auto eachOf = [&](const Walker& w, auto act) {
+    act(foundSectors[w.entry]);
+    for (std::uint64_t rest = w.followers; rest != 0; rest &= rest - 1) {
+      act(foundSectors[static_cast<std::size_t>(std::countr_zero(rest))]);
+    }
+  };
+  const auto finish = [&](const Walker& w) {
+    const Located& led = foundSectors[w.entry].located;
+    eachOf(w, [&](FoundSector& sector) {
+      const std::int64_t start = sector.located.walk.start;
+      sector.located = led;
+      sector.located.walk.start = start;
+    });
+  };
+  // Takes the headers of a walk that lie whole in the window, as walkTrack
+  // would; false once the walk has ended.
+  const auto advance = [&](Walker& w) {
+    Located& located = foundSectors[w.entry].located;
+    WalkResult& walk = located.walk;
+    while (w.position < windowStart + static_cast<std::int64_t>(kWindowSize)) {
+      if (!windowHolds(w.position, SectorHeader::kSize)) {
+        // Across the edge of a full window: the next refill starts with it.
+        if (windowLength == kWindowSize) return true;
+        walk.end = readFailed ? WalkEnd::readError : WalkEnd::fileEnds;
+        return false;
+      }
+      SectorHeader header;
+      std::copy_n(window.begin() + (w.position - windowStart), SectorHeader::kSize,
+                  header.bytes.begin());
+      if (header.sectorCount() == 0) return false;
+      ++walk.headers;
+      if (watcher != nullptr) {
+        eachOf(w, [&](const FoundSector& sector) { watcher->visit(sector.image, header); });
+      }
+      const std::int64_t dataPosition = w.position + static_cast<std::int64_t>(SectorHeader::kSize);
+      if (matches(header, c, h, r, n)) {
+        located.found = true;
+        located.place = {dataPosition, header.dataSize()};
+        walk.end = WalkEnd::visitStopped;
+        return false;
+      }
+      w.position = dataPosition + header.dataSize();
+      if (w.p == header.sectorCount() - 1 || ++w.p == kMaxWalkHeaders) return false;
+    }
+    return true;
+  };
+  const auto before = [](const Walker& a, const Walker& b) {
+    return a.position < b.position || (a.position == b.position && a.p < b.p);
+  };
+  while (active > 0) {
+    // In order of position, the walks mostly are already: then this costs a
+    // comparison each.
+    for (std::size_t i = 1; i < active; ++i) {
+      for (std::size_t j = i; j > 0 && before(walkers[j], walkers[j - 1]); --j) {
+        std::swap(walkers[j], walkers[j - 1]);
+      }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < active; ++i) {
+      Walker& last = walkers[kept - (kept > 0 ? 1 : 0)];
+      if (kept > 0 && last.position == walkers[i].position && last.p == walkers[i].p) {
+        last.followers |= walkers[i].followers | std::uint64_t{1} << walkers[i].entry;
+      } else {
+        walkers[kept++] = walkers[i];
+      }
+    }
+    active = kept;
+    readFailed = false;
+    fillWindowFrom(walkers[0].position);
+    kept = 0;
+    for (std::size_t i = 0; i < active; ++i) {
+      if (advance(walkers[i])) {
+        walkers[kept++] = walkers[i];
+      } else {
+        finish(walkers[i]);
+      }
+    }
+    active = kept;
+  }
 }
 
 std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int32_t h,

@@ -14,14 +14,19 @@
 // reads its signature sector into the start of `buffer` and recognises it.
 // Calls onImage(k, delivered bytes, kind), kind being kDiskKinds.size() for
 // an image that is not recognised; a kind counts as found from then on.
+// The signature sectors are looked for in one pass over the file first, so
+// that images whose tracks lead far into the file cost one walk between them;
+// a watcher sees the headers of those walks.
 template <typename OnImage>
-void scanDisks(DiskImage& disk, std::span<std::uint8_t> buffer, OnImage onImage) {
+void scanDisks(DiskImage& disk, std::span<std::uint8_t> buffer, OnImage onImage,
+               WalkWatcher* watcher = nullptr) {
+  using S = SignatureSector;
+  disk.findSectorInEachImage(S::track, S::c, S::h, S::r, S::n, watcher);
   std::array<bool, kDiskKinds.size()> found{};
   const std::int32_t images = disk.imageCount();
   for (std::int32_t k = 0; k < images; ++k) {
     disk.selectImage(k);
     disk.setSectorRange(kFirstSector, kLastSector);
-    using S = SignatureSector;
     const std::int32_t delivered =
         disk.readSector(S::track, S::c, S::h, S::r, S::n, buffer, S::size);
     // Only the bytes this image delivered count: whatever an earlier cut left

@@ -1,8 +1,10 @@
 // Finding sectors by ID, reading runs of sectors and listing a track's IDs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -883,4 +885,192 @@ TEST_F(SectorAccess, OpeningTheFileAgainReadsTheHeadersItHoldsNow) {
   load(renumbered);
   EXPECT_EQ(readSector(0, 0, 0, 99, 1, dest, 256), 256);
   EXPECT_EQ(readSector(0, 0, 0, 1, 1, dest, 256), 0);
+}
+
+// ---- one sector looked for in every image in one pass ----
+
+namespace one_pass {
+
+// Each image's track 0 in stopsDisk's manner: the sector found, missing,
+// short, the track absent, beyond the image, past the end of the file, a
+// file ending inside the data, and a walk ending at its bound.
+Bytes everyKindOfTrack() {
+  std::vector<Sector> noR4 = fixture::standardTrack(0);
+  noR4.erase(noR4.begin() + 3);
+  std::vector<Sector> shortR4 = fixture::standardTrack(0);
+  shortR4[3].data.resize(100);
+  const Bytes lastImage =
+      Image().track(0, fixture::standardTrack(0)).trackOffset(1, 0x9000).diskSize(0xA000).bytes();
+  return fixture::join({
+      Image().track(0, fixture::standardTrack(0)).bytes(),
+      Image().track(1, fixture::standardTrack(1)).bytes(),
+      Image().track(0, noR4).bytes(),
+      Image().track(0, shortR4).bytes(),
+      Image().track(0, fixture::standardTrack(0)).trackOffset(0, 0x7FFFFFFF).bytes(),
+      Image().track(0, endlessTrack()).bytes(),
+      // The file ends inside R 4's data, and track 1 starts past it.
+      fixture::firstBytes(lastImage, fixture::kImageHeaderSize + 3 * (16 + 256) + 16 + 100),
+  });
+}
+
+// Images whose track 0 lead into runs of headers interleaved in the same
+// bytes: run j's headers stand at j x 16 in blocks of kBlock bytes, so every
+// walk crosses the whole file, and the lowest run's next header lies across
+// the edge of each window. Image k leads into run leadsTo[k] through one
+// sector of its own, or two with a long lead, which puts its walk one header
+// behind another image's in the same run. Run j holds R 4 in block foundAt[j]
+// and ends with a count of 0 in block endsAt[j] (-1: never); the file ends
+// inside run 0's header in the last block. In block 10, run 3's header says 12
+// sectors: image 3's walk stands at its 12th header there and ends, while
+// image 7's, one behind, goes on to R 4.
+constexpr std::size_t kBlock = DiskImage::kWindowSize - 8;
+constexpr std::size_t kBlocks = 24;
+constexpr std::array kLeadsTo{0, 1, 2, 3, 4, 5, 2, 3};
+constexpr std::array kLongLead{false, false, false, false, false, false, false, true};
+constexpr std::array kFoundAt{5, -1, 20, 15, 12, -1};
+constexpr std::array kEndsAt{-1, 9, -1, -1, -1, 17};
+constexpr std::size_t kCountRun = 3, kCountBlock = 10;
+constexpr std::uint16_t kCount = 12;
+
+Bytes interleavedRuns() {
+  Bytes images;
+  std::vector<std::size_t> leadEnds;
+  for (std::size_t k = 0; k < kLeadsTo.size(); ++k) {
+    const std::size_t leads = kLongLead[k] ? 2 : 1;
+    Bytes image(fixture::kImageHeaderSize, 0);
+    fixture::putLe32(image, 0x1C, static_cast<std::uint32_t>(image.size() + 16 * leads));
+    fixture::putLe32(image, 0x20, static_cast<std::uint32_t>(image.size()));
+    images = fixture::join({images, image, Bytes(16 * leads, 0)});
+    leadEnds.push_back(images.size());
+  }
+  const std::size_t runsStart = images.size();
+  for (std::size_t k = 0; k < kLeadsTo.size(); ++k) {
+    // Every lead says 65,535 sectors; the last one's data reaches its run.
+    for (std::size_t at = leadEnds[k] - (kLongLead[k] ? 32 : 16); at < leadEnds[k]; at += 16) {
+      std::fill_n(images.begin() + static_cast<std::ptrdiff_t>(at), 4, std::uint8_t{0xEE});
+      fixture::putLe16(images, at + 4, 0xFFFF);
+    }
+    const std::size_t dataSize =
+        runsStart + 16 * static_cast<std::size_t>(kLeadsTo[k]) - leadEnds[k];
+    fixture::putLe16(images, leadEnds[k] - 2, static_cast<std::uint16_t>(dataSize));
+  }
+  Bytes file = images;
+  file.resize(runsStart + kBlocks * kBlock, 0);
+  for (std::size_t j = 0; j < kFoundAt.size(); ++j) {
+    for (std::size_t b = 0; b < kBlocks; ++b) {
+      const std::size_t at = runsStart + b * kBlock + 16 * j;
+      const bool found = kFoundAt[j] == static_cast<int>(b);
+      const std::array<std::uint8_t, 4> id =
+          found ? std::array<std::uint8_t, 4>{0, 0, 4, 1}
+                : std::array<std::uint8_t, 4>{0xFE, 0xFE, 0xFE, 0xFE};
+      std::copy(id.begin(), id.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+      const std::uint16_t count = kEndsAt[j] == static_cast<int>(b)    ? 0
+                                  : j == kCountRun && b == kCountBlock ? kCount
+                                                                       : 1;
+      fixture::putLe16(file, at + 4, count);
+      fixture::putLe16(file, at + 14, static_cast<std::uint16_t>(found ? 256 : kBlock - 16));
+    }
+  }
+  return fixture::firstBytes(file, runsStart + (kBlocks - 1) * kBlock + 8);
+}
+
+struct Answer {
+  std::int32_t result;
+  Bytes data;
+  ReadStop stop;
+  bool operator==(const Answer&) const = default;
+};
+
+Answer read(DiskImage& disk, std::int32_t image, const std::array<int, 5>& sought) {
+  disk.selectImage(image);
+  Bytes data(300, kUntouched);
+  const auto [track, c, h, r, n] = sought;
+  const std::int32_t result = disk.readSector(track, c, h, r, n, data, 256);
+  return {result, data, disk.lastStop()};
+}
+
+// Records the IDs each image's walk visits.
+struct Recorder : WalkWatcher {
+  void visit(std::int32_t image, const SectorHeader& header) override {
+    ids[static_cast<std::size_t>(image)].insert(ids[static_cast<std::size_t>(image)].end(),
+                                                header.bytes.begin(), header.bytes.begin() + 4);
+  }
+  std::array<Bytes, DiskImage::kMaxImages> ids;
+};
+
+}  // namespace one_pass
+
+TEST_F(SectorAccess, ASectorLookedForInEveryImageReadsAsItsOwnWalkFindsIt) {
+  const std::array<int, 5> kSought[] = {{0, 0, 0, 4, 1},  {0, 0, 0, 1, 1},  {0, 0, 0, 2, 1},
+                                        {0, 0, 0, 4, 2},  {0, 0, 0, 17, 1}, {1, 0, 1, 1, 1},
+                                        {200, 0, 0, 4, 1}};
+  for (const Bytes& bytes : {one_pass::everyKindOfTrack(), one_pass::interleavedRuns()}) {
+    load(bytes);
+    const auto own = std::make_unique<DiskImage>();
+    ASSERT_TRUE(own->open((dir / "disk.d88").string().c_str()));
+    for (const auto& sought : kSought) {
+      const auto [track, c, h, r, n] = sought;
+      disk.findSectorInEachImage(track, c, h, r, n);
+      for (std::int32_t k = 0; k < disk.imageCount(); ++k) {
+        EXPECT_EQ(one_pass::read(disk, k, sought), one_pass::read(*own, k, sought))
+            << "image " << k << ", track " << track << " R " << r << " N " << n;
+      }
+    }
+  }
+}
+
+TEST_F(SectorAccess, TheOnePassFindsWhatEachRunHolds) {
+  load(one_pass::interleavedRuns());
+  // The runs' first bytes read as one more image, whose track 0 is absent.
+  ASSERT_EQ(disk.imageCount(), 9);
+  disk.findSectorInEachImage(0, 0, 0, 4, 1);
+  // Runs 0, 2, 3 and 4 hold R 4; runs 1 and 5 end first, and so does image
+  // 3's walk in run 3, but not image 7's.
+  const StopReason expected[] = {
+      StopReason::none, StopReason::noSuchSector, StopReason::none, StopReason::noSuchSector,
+      StopReason::none, StopReason::noSuchSector, StopReason::none, StopReason::none};
+  for (std::int32_t k = 0; k < 8; ++k) {
+    const one_pass::Answer answer = one_pass::read(disk, k, {0, 0, 0, 4, 1});
+    EXPECT_EQ(answer.stop.reason, expected[k]) << k;
+    EXPECT_EQ(answer.result, expected[k] == StopReason::none ? 256 : 0) << k;
+  }
+}
+
+TEST_F(SectorAccess, AWatcherSeesTheHeadersOfEachImagesWalk) {
+  for (const Bytes& bytes : {one_pass::everyKindOfTrack(), one_pass::interleavedRuns()}) {
+    load(bytes);
+    one_pass::Recorder recorder;
+    disk.findSectorInEachImage(0, 0, 0, 4, 1, &recorder);
+    for (std::int32_t k = 0; k < disk.imageCount(); ++k) {
+      disk.selectImage(k);
+      Bytes ids(4 * 65536);
+      ids.resize(static_cast<std::size_t>(
+          disk.listSectorIds(0, ids, static_cast<std::int32_t>(ids.size()))));
+      // A walk that found the sector stops there.
+      const std::array<std::uint8_t, 4> sought{0, 0, 4, 1};
+      std::size_t seen = 0;
+      while (seen < ids.size() && !std::equal(sought.begin(), sought.end(), ids.begin() + seen))
+        seen += 4;
+      ids.resize(std::min(ids.size(), seen + 4));
+      EXPECT_EQ(recorder.ids[static_cast<std::size_t>(k)], ids) << "image " << k;
+    }
+  }
+}
+
+TEST_F(SectorAccess, AfterThePassReadSectorAnswersFromItUntilTheFileIsOpenedAgain) {
+  const Bytes bytes = Image().track(0, fixture::standardTrack(0)).bytes();
+  load(bytes);
+  disk.findSectorInEachImage(0, 0, 0, 4, 1);
+  // R 4 is renumbered on disk: headers are taken as unchanging while the file
+  // is open, so the sector found before is still read; other IDs walk afresh.
+  Bytes renumbered = bytes;
+  renumbered[fixture::kImageHeaderSize + 3 * (16 + 256) + 2] = 99;
+  dir.write("disk.d88", renumbered);
+  Bytes dest = buffer(256);
+  disk.selectImage(0);
+  EXPECT_EQ(readSector(0, 0, 0, 4, 1, dest, 256), 256);
+  EXPECT_EQ(readSector(0, 0, 0, 99, 1, dest, 256), 256);
+  load(renumbered);
+  EXPECT_EQ(readSector(0, 0, 0, 4, 1, dest, 256), 0);
+  EXPECT_EQ(disk.lastStop().reason, StopReason::noSuchSector);
 }

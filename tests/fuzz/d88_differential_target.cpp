@@ -103,6 +103,44 @@ class Comparison {
     }
   }
 
+  // The IDs the track holds, the cutters' ID for the track, and the same with
+  // R one past the sector range.
+  std::vector<Id> idsToTry(std::int32_t t) const {
+    std::vector<Id> ids{{t / 2, t % 2, 1, 1}, {t / 2, t % 2, knobs_.lastSector + 1, 1}};
+    for (const auto& id : model_.walkIds(t, kIdsTried)) {
+      const Id wanted{id[0], id[1], id[2], id[3]};
+      if (std::find(ids.begin(), ids.end(), wanted) == ids.end()) ids.push_back(wanted);
+    }
+    return ids;
+  }
+
+  // One sector looked for in every image in one pass: each image must read it
+  // as the model's own walk finds it, and the watcher must see the IDs of
+  // that walk, up to the sector where it was found.
+  void everyImage(std::int32_t t, const Id& id) {
+    struct Recorder : WalkWatcher {
+      void visit(std::int32_t image, const SectorHeader& header) override {
+        ids[static_cast<std::size_t>(image)].push_back(
+            {header.bytes[0], header.bytes[1], header.bytes[2], header.bytes[3]});
+      }
+      std::array<std::vector<std::array<std::uint8_t, 4>>, DiskImage::kMaxImages> ids;
+    } recorder;
+    reader_.findSectorInEachImage(t, id[0], id[1], id[2], id[3], &recorder);
+    for (std::int32_t k = 0; k < model_.imageCount(); ++k) {
+      selection(k);
+      sector(k, t, id, 256);
+      auto walked = model_.hasTrack(t) ? model_.walkIds(t, DiskImage::kMaxWalkHeaders)
+                                       : std::vector<std::array<std::uint8_t, 4>>{};
+      const auto found =
+          std::find(walked.begin(), walked.end(),
+                    std::array<std::uint8_t, 4>{
+                        static_cast<std::uint8_t>(id[0]), static_cast<std::uint8_t>(id[1]),
+                        static_cast<std::uint8_t>(id[2]), static_cast<std::uint8_t>(id[3])});
+      if (found != walked.end()) walked.erase(found + 1, walked.end());
+      check(recorder.ids[static_cast<std::size_t>(k)] == walked, "a watched walk", k, t);
+    }
+  }
+
  private:
   // Makes the same call on the reader and on the model, each with its own
   // destination of `size` bytes; results and every byte must agree.
@@ -130,17 +168,6 @@ class Comparison {
       return from.readSectors(t, id[0], id[1], id[2], id[3], dest, total);
     });
     check(reader_.lastStop() == model_.lastStop(), "readSectors' stop", k, t);
-  }
-
-  // The IDs the track holds, the cutters' ID for the track, and the same with
-  // R one past the sector range.
-  std::vector<Id> idsToTry(std::int32_t t) const {
-    std::vector<Id> ids{{t / 2, t % 2, 1, 1}, {t / 2, t % 2, knobs_.lastSector + 1, 1}};
-    for (const auto& id : model_.walkIds(t, kIdsTried)) {
-      const Id wanted{id[0], id[1], id[2], id[3]};
-      if (std::find(ids.begin(), ids.end(), wanted) == ids.end()) ids.push_back(wanted);
-    }
-    return ids;
   }
 
   DiskImage& reader_;
@@ -172,6 +199,12 @@ void compare(const char* path, std::span<const std::uint8_t> input) {
   for (std::int32_t t = DiskImage::kLastTrack; t >= 0; --t) comparison.track(0, t);
   comparison.selection(model.imageCount());
   for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) comparison.track(-1, t);
+  // quenrip's signature sector, and the first tracks' IDs, in every image at once.
+  comparison.everyImage(0, {0, 0, 4, 1});
+  for (std::int32_t t = -1; t <= 2; ++t) {
+    comparison.selection(0);
+    for (const Id& id : comparison.idsToTry(t)) comparison.everyImage(t, id);
+  }
 }
 
 }  // namespace

@@ -104,6 +104,10 @@ TEST_F(D88infoCuts, EachReasonARunStopsIsSaid) {
   shortR5[4].data.resize(128);
   std::vector<Sector> otherC = fixture::standardTrack(46);
   otherC[4].c = 9;
+  // R 5 with another C comes first, then R 5 with the run's C and H: the
+  // closer match is said.
+  std::vector<Sector> otherCThenOtherN = otherN;
+  otherCThenOtherN.insert(otherCThenOtherN.begin(), otherC[4]);
   // One header whose count of 0 ends the walk before it: no sector at all.
   std::vector<Sector> none{fixture::makeSector(23, 0, 1, 1, Bytes(256, 0))};
   none[0].sectorCount = 0;
@@ -122,6 +126,8 @@ TEST_F(D88infoCuts, EachReasonARunStopsIsSaid) {
        stopped + "its data is 128 bytes, fewer than the 256 asked"},
       {"R 5 with another C", marlripDisk().track(46, otherC),
        stopped + "no such sector on track 46 (the track holds R 5 as C 9 H 0 N 1)"},
+      {"R 5 with another C before it with another N", marlripDisk().track(46, otherCThenOtherN),
+       stopped + "no such sector on track 46 (the track holds it with N 2 (512 bytes))"},
       {"no sector on the track", marlripDisk().track(46, none),
        "MUS00: written, 256 bytes from the disk and 8960 zero bytes; the run stopped at track 46 "
        "(C 23 H 0) R 1 N 1: no such sector on track 46 (the track holds no sector)"},

@@ -141,18 +141,25 @@ void noteCounts(TrackReport& track) {
   track.problems.push_back(std::move(mismatch));
 }
 
-// A track's walk, one header more than is listed, to tell a track cut at the bound.
-using WalkBuffer = std::array<SectorHeader, kMaxListedSectors + 1>;
+// Each track's walk, one header more than is listed, to tell a track cut at the bound.
+constexpr std::size_t kWalked = kMaxListedSectors + 1;
+struct TrackWalks {
+  std::array<SectorHeader, DiskImage::kTrackCount * kWalked> headers;
+  std::array<std::int32_t, DiskImage::kTrackCount> counts;
+  std::span<const SectorHeader> of(std::int32_t t) const {
+    return std::span(headers).subspan(
+        static_cast<std::size_t>(t) * kWalked,
+        static_cast<std::size_t>(counts[static_cast<std::size_t>(t)]));
+  }
+};
 
 TrackReport analyseTrack(DiskImage& disk, const ImageReport& image, std::int32_t t,
-                         std::int64_t fileSize, WalkBuffer& buffer) {
+                         std::int64_t fileSize, std::span<const SectorHeader> walked) {
   TrackReport track;
   track.index = t;
   track.cylinder = image.oneSided ? t : t / 2;
   track.side = image.oneSided ? 0 : t % 2;
   track.start = image.start + disk.trackTableEntry(t);
-  const auto walked = std::span<const SectorHeader>(buffer).first(
-      static_cast<std::size_t>(disk.listSectorHeaders(t, buffer)));
   std::size_t listed = std::min(walked.size(), kMaxListedSectors);
   if (const std::int32_t meant = countStoredHighByteFirst(walked); meant > 0) {
     listed = static_cast<std::size_t>(meant);
@@ -272,7 +279,10 @@ ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize)
                            .offset = kShortTableEnd});
   }
   if (image.oneSided) image.notes.push_back({.kind = FindingKind::oneSided, .media = image.media});
-  const auto buffer = std::make_unique<WalkBuffer>();
+  // All tracks in one pass: tracks that lead far into the file, each into
+  // headers of its own, then cost one read of the file between them.
+  const auto walks = std::make_unique_for_overwrite<TrackWalks>();
+  disk.listSectorHeadersOfEachTrack(walks->headers, kWalked, walks->counts);
   for (std::int32_t t = 0; t < image.tableLength; ++t) {
     const std::int32_t entry = disk.trackTableEntry(t);
     if (entry == 0) continue;
@@ -282,7 +292,7 @@ ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize)
                                 .offset = static_cast<std::uint32_t>(entry)});
       continue;
     }
-    image.tracks.push_back(analyseTrack(disk, image, t, fileSize, *buffer));
+    image.tracks.push_back(analyseTrack(disk, image, t, fileSize, walks->of(t)));
   }
   noteGeometry(image);
   return image;

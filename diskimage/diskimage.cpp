@@ -143,10 +143,10 @@ std::size_t DiskImage::readAt(std::int64_t position, std::span<std::uint8_t> des
   return copied;
 }
 
-void DiskImage::fillWindowFrom(std::int64_t position) {
+void DiskImage::fillWindowFrom(std::int64_t position, std::size_t size) {
   windowStart = position;
   const bool readable = file != nullptr && position >= 0 && position <= kMaxFilePosition;
-  windowLength = readable ? readFromFile(position, window) : 0;
+  windowLength = readable ? readFromFile(position, std::span(window).first(size)) : 0;
 }
 
 std::size_t DiskImage::readFromFile(std::int64_t position, std::span<std::uint8_t> dest) {

@@ -206,6 +206,13 @@ class DiskImage {
   // results. A watcher sees every header that each image's walk visits.
   void findSectorInEachImage(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                              std::int32_t n, WalkWatcher* watcher = nullptr);
+  // The headers of every track of the selected image, as listSectorHeaders
+  // gives them, in one pass over the file: track t's go to
+  // dest[t * perTrack, (t + 1) * perTrack) and their number to counts[t].
+  // Tracks the image doesn't hold list none; so does every track when dest
+  // has no room for perTrack headers of each.
+  void listSectorHeadersOfEachTrack(std::span<SectorHeader> dest, std::size_t perTrack,
+                                    std::span<std::int32_t, kTrackCount> counts);
   // Writes the 4-byte IDs (C, H, R, N) of a track's sectors in stored order,
   // as many whole entries as budget takes; returns the bytes written.
   std::int32_t listSectorIds(std::int32_t track, std::span<std::uint8_t> dest, std::int32_t budget);
@@ -229,6 +236,22 @@ class DiskImage {
     std::int64_t dataPosition;
     std::uint16_t dataSize;
   };
+  // A walk of walkTogether: its entry in the caller's tables, where it stands
+  // and the walks that go on as it.
+  template <std::size_t N>
+  struct Walker {
+    std::size_t entry;
+    std::int64_t position;  // of its next header
+    std::int32_t p;         // that header's place in the walk
+    std::bitset<N> followers;
+    bool longData = false;  // the header before had long data
+  };
+  // Walks that start at walkers[0, active) in one pass over the file, each as
+  // walkTrack would; visit(entry, header, dataPosition) sees each header of
+  // each, and walks[entry] says how each ended.
+  template <std::size_t N, typename Visit>
+  void walkTogether(std::array<Walker<N>, N>& walkers, std::size_t active,
+                    std::array<WalkResult, N>& walks, Visit visit);
   // What a walk looking for one sector found.
   struct Located {
     WalkResult walk;
@@ -288,8 +311,9 @@ class DiskImage {
   std::size_t readAt(std::int64_t position, std::span<std::uint8_t> dest,
                      Refill refill = Refill::window);
   std::size_t readFromFile(std::int64_t position, std::span<std::uint8_t> dest);
-  // The window from the position on: empty where the file can't be read there.
-  void fillWindowFrom(std::int64_t position);
+  // The window from the position on, `size` bytes of it at most: empty where
+  // the file can't be read there.
+  void fillWindowFrom(std::int64_t position, std::size_t size = kWindowSize);
   bool windowHolds(std::int64_t position, std::size_t size) const;
   bool readWholeAt(std::int64_t position, std::span<std::uint8_t> dest) {
     return readAt(position, dest) == dest.size();

@@ -7,7 +7,6 @@
 // a header that the file can't deliver whole, or after 65,535 headers.
 #include <algorithm>
 #include <array>
-#include <bit>
 
 #include "diskimage/diskimage.h"
 
@@ -198,81 +197,51 @@ std::int32_t DiskImage::readSector(std::int32_t track, std::int32_t c, std::int3
 // many walks there are and however their headers interleave. Walks that stand
 // at one header with as many behind them go on as one: the rest of their
 // walks are the same.
-void DiskImage::findSectorInEachImage(std::int32_t track, std::int32_t c, std::int32_t h,
-                                      std::int32_t r, std::int32_t n, WalkWatcher* watcher) {
-  foundCount = 0;
-  if (file == nullptr || track < 0 || track > kLastTrack) return;
-  static_assert(kMaxImages <= 64, "a walk's followers are bits of one 64-bit mask");
-  struct Walker {
-    std::size_t entry;            // its sector in foundSectors
-    std::int64_t position;        // of its next header
-    std::int32_t p;               // that header's place in the walk
-    std::uint64_t followers = 0;  // entries whose walks go on as this one
-  };
-  std::array<Walker, kMaxImages> walkers;
-  std::size_t active = 0;
-  // Images whose header or track can't be read get no walk: readSector tells
-  // them apart as it would anyway.
-  for (std::int32_t k = 0; k < count; ++k) {
-    ImageHeader header;
-    std::int64_t start = 0;
-    if (!readWholeAt(imageOffset[k], header.bytes) ||
-        placeTrack(imageOffset[k], header.diskSize(), header.trackOffset(track), start) !=
-            StopReason::none)
-      continue;
-    FoundSector& sector = foundSectors[foundCount];
-    sector = {k, start, {c, h, r, n}, {}};
-    sector.located.walk.start = start;
-    walkers[active++] = {foundCount++, start, 0};
-  }
-
-  const auto eachOf = [&](const Walker& w, auto act) {
-    act(foundSectors[w.entry]);
-    for (std::uint64_t rest = w.followers; rest != 0; rest &= rest - 1) {
-      act(foundSectors[static_cast<std::size_t>(std::countr_zero(rest))]);
+template <std::size_t N, typename Visit>
+void DiskImage::walkTogether(std::array<Walker<N>, N>& walkers, std::size_t active,
+                             std::array<WalkResult, N>& walks, Visit visit) {
+  // The walk and its followers, each as a walk of its own.
+  const auto eachOf = [](const Walker<N>& w, auto act) {
+    act(w.entry);
+    if (w.followers.none()) return;
+    for (std::size_t e = 0; e < N; ++e) {
+      if (w.followers[e]) act(e);
     }
   };
-  const auto finish = [&](const Walker& w) {
-    const Located& led = foundSectors[w.entry].located;
-    eachOf(w, [&](FoundSector& sector) {
-      const std::int64_t start = sector.located.walk.start;
-      sector.located = led;
-      sector.located.walk.start = start;
-    });
+  const auto end = [&](const Walker<N>& w, WalkEnd how) {
+    eachOf(w, [&](std::size_t e) { walks[e].end = how; });
+    return false;
   };
-  // Takes the headers of a walk that lie whole in the window, as walkTrack
-  // would; false once the walk has ended.
-  const auto advance = [&](Walker& w) {
-    Located& located = foundSectors[w.entry].located;
-    WalkResult& walk = located.walk;
-    while (w.position < windowStart + static_cast<std::int64_t>(kWindowSize)) {
+  // Takes the headers of a walk that lie whole in the window; false once the
+  // walk has ended.
+  std::size_t asked = kWindowSize;
+  const auto advance = [&](Walker<N>& w) {
+    while (w.position < windowStart + static_cast<std::int64_t>(asked)) {
       if (!windowHolds(w.position, SectorHeader::kSize)) {
         // Across the edge of a full window: the next refill starts with it.
-        if (windowLength == kWindowSize) return true;
-        walk.end = readFailed ? WalkEnd::readError : WalkEnd::fileEnds;
-        return false;
+        if (windowLength == asked) return true;
+        return end(w, readFailed ? WalkEnd::readError : WalkEnd::fileEnds);
       }
       SectorHeader header;
       std::copy_n(window.begin() + (w.position - windowStart), SectorHeader::kSize,
                   header.bytes.begin());
-      if (header.sectorCount() == 0) return false;
-      ++walk.headers;
-      if (watcher != nullptr) {
-        eachOf(w, [&](const FoundSector& sector) { watcher->visit(sector.image, header); });
-      }
+      if (header.sectorCount() == 0) return end(w, WalkEnd::track);
       const std::int64_t dataPosition = w.position + static_cast<std::int64_t>(SectorHeader::kSize);
-      if (matches(header, c, h, r, n)) {
-        located.found = true;
-        located.place = {dataPosition, header.dataSize()};
-        walk.end = WalkEnd::visitStopped;
-        return false;
-      }
+      Walk next = Walk::next;
+      eachOf(w, [&](std::size_t e) {
+        ++walks[e].headers;
+        next = visit(e, header, dataPosition);
+      });
+      if (next == Walk::stop) return end(w, WalkEnd::visitStopped);
       w.position = dataPosition + header.dataSize();
-      if (w.p == header.sectorCount() - 1 || ++w.p == kMaxWalkHeaders) return false;
+      w.longData = header.dataSize() >= kLongData;
+      if (w.p == header.sectorCount() - 1 || ++w.p == kMaxWalkHeaders) {
+        return end(w, WalkEnd::track);
+      }
     }
     return true;
   };
-  const auto before = [](const Walker& a, const Walker& b) {
+  const auto before = [](const Walker<N>& a, const Walker<N>& b) {
     return a.position < b.position || (a.position == b.position && a.p < b.p);
   };
   while (active > 0) {
@@ -285,26 +254,83 @@ void DiskImage::findSectorInEachImage(std::int32_t track, std::int32_t c, std::i
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < active; ++i) {
-      Walker& last = walkers[kept - (kept > 0 ? 1 : 0)];
+      Walker<N>& last = walkers[kept > 0 ? kept - 1 : 0];
       if (kept > 0 && last.position == walkers[i].position && last.p == walkers[i].p) {
-        last.followers |= walkers[i].followers | std::uint64_t{1} << walkers[i].entry;
+        last.followers |= walkers[i].followers;
+        last.followers.set(walkers[i].entry);
       } else {
         walkers[kept++] = walkers[i];
       }
     }
     active = kept;
+    // A walk that strides over long data, with no other walk near it, would
+    // find little else in a whole window.
+    const bool alone =
+        active == 1 ||
+        walkers[1].position >= walkers[0].position + static_cast<std::int64_t>(kWindowSize);
+    asked = walkers[0].longData && alone ? SectorHeader::kSize : kWindowSize;
     readFailed = false;
-    fillWindowFrom(walkers[0].position);
+    fillWindowFrom(walkers[0].position, asked);
     kept = 0;
     for (std::size_t i = 0; i < active; ++i) {
-      if (advance(walkers[i])) {
-        walkers[kept++] = walkers[i];
-      } else {
-        finish(walkers[i]);
-      }
+      if (advance(walkers[i])) walkers[kept++] = walkers[i];
     }
     active = kept;
   }
+}
+
+void DiskImage::findSectorInEachImage(std::int32_t track, std::int32_t c, std::int32_t h,
+                                      std::int32_t r, std::int32_t n, WalkWatcher* watcher) {
+  foundCount = 0;
+  if (file == nullptr || track < 0 || track > kLastTrack) return;
+  std::array<Walker<kMaxImages>, kMaxImages> walkers;
+  std::array<WalkResult, kMaxImages> walks{};
+  // Images whose header or track can't be read get no walk: readSector tells
+  // them apart as it would anyway.
+  for (std::int32_t k = 0; k < count; ++k) {
+    ImageHeader header;
+    std::int64_t start = 0;
+    if (!readWholeAt(imageOffset[k], header.bytes) ||
+        placeTrack(imageOffset[k], header.diskSize(), header.trackOffset(track), start) !=
+            StopReason::none)
+      continue;
+    foundSectors[foundCount] = {k, start, {c, h, r, n}, {}};
+    walks[foundCount].start = start;
+    walkers[foundCount] = {foundCount, start, 0, {}};
+    ++foundCount;
+  }
+  walkTogether(walkers, foundCount, walks,
+               [&](std::size_t e, const SectorHeader& header, std::int64_t dataPosition) {
+                 FoundSector& sector = foundSectors[e];
+                 if (watcher != nullptr) watcher->visit(sector.image, header);
+                 if (!matches(header, c, h, r, n)) return Walk::next;
+                 sector.located.found = true;
+                 sector.located.place = {dataPosition, header.dataSize()};
+                 return Walk::stop;
+               });
+  for (std::size_t e = 0; e < foundCount; ++e) foundSectors[e].located.walk = walks[e];
+}
+
+void DiskImage::listSectorHeadersOfEachTrack(std::span<SectorHeader> dest, std::size_t perTrack,
+                                             std::span<std::int32_t, kTrackCount> counts) {
+  std::fill(counts.begin(), counts.end(), 0);
+  if (perTrack == 0 || dest.size() / perTrack < static_cast<std::size_t>(kTrackCount)) return;
+  constexpr auto kTracks = static_cast<std::size_t>(kTrackCount);
+  std::array<Walker<kTracks>, kTracks> walkers;
+  std::array<WalkResult, kTracks> walks{};
+  std::size_t active = 0;
+  for (std::int32_t t = 0; t < kTrackCount; ++t) {
+    std::int64_t start = 0;
+    if (trackStart(t, start) == StopReason::none) {
+      walkers[active++] = {static_cast<std::size_t>(t), start, 0, {}};
+    }
+  }
+  walkTogether(walkers, active, walks,
+               [&](std::size_t t, const SectorHeader& header, std::int64_t) {
+                 auto& listed = counts[t];
+                 dest[t * perTrack + static_cast<std::size_t>(listed++)] = header;
+                 return static_cast<std::size_t>(listed) == perTrack ? Walk::stop : Walk::next;
+               });
 }
 
 std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int32_t h,

@@ -974,6 +974,18 @@ Bytes interleavedRuns() {
   return fixture::firstBytes(file, runsStart + (kBlocks - 1) * kBlock + 8);
 }
 
+// Sectors of 5,000 bytes on track 0 and on track 1, from where the walk
+// reads each header alone; the file ends inside the header of track 1's R 6.
+Bytes longSectors() {
+  std::vector<Sector> sectors;
+  for (std::uint8_t r = 1; r <= 6; ++r)
+    sectors.push_back(fixture::makeSector(0, 0, r, 1, Bytes(5000, r)));
+  std::vector<Sector> side1 = sectors;
+  for (Sector& sector : side1) sector.h = 1;
+  const Bytes whole = Image().track(0, sectors).track(1, side1).bytes();
+  return fixture::firstBytes(whole, whole.size() - 5000 - 8);
+}
+
 struct Answer {
   std::int32_t result;
   Bytes data;
@@ -1004,7 +1016,8 @@ TEST_F(SectorAccess, ASectorLookedForInEveryImageReadsAsItsOwnWalkFindsIt) {
   const std::array<int, 5> kSought[] = {{0, 0, 0, 4, 1},  {0, 0, 0, 1, 1},  {0, 0, 0, 2, 1},
                                         {0, 0, 0, 4, 2},  {0, 0, 0, 17, 1}, {1, 0, 1, 1, 1},
                                         {200, 0, 0, 4, 1}};
-  for (const Bytes& bytes : {one_pass::everyKindOfTrack(), one_pass::interleavedRuns()}) {
+  for (const Bytes& bytes :
+       {one_pass::everyKindOfTrack(), one_pass::interleavedRuns(), one_pass::longSectors()}) {
     load(bytes);
     const auto own = std::make_unique<DiskImage>();
     ASSERT_TRUE(own->open((dir / "disk.d88").string().c_str()));
@@ -1037,7 +1050,8 @@ TEST_F(SectorAccess, TheOnePassFindsWhatEachRunHolds) {
 }
 
 TEST_F(SectorAccess, AWatcherSeesTheHeadersOfEachImagesWalk) {
-  for (const Bytes& bytes : {one_pass::everyKindOfTrack(), one_pass::interleavedRuns()}) {
+  for (const Bytes& bytes :
+       {one_pass::everyKindOfTrack(), one_pass::interleavedRuns(), one_pass::longSectors()}) {
     load(bytes);
     one_pass::Recorder recorder;
     disk.findSectorInEachImage(0, 0, 0, 4, 1, &recorder);
@@ -1073,4 +1087,57 @@ TEST_F(SectorAccess, AfterThePassReadSectorAnswersFromItUntilTheFileIsOpenedAgai
   load(renumbered);
   EXPECT_EQ(readSector(0, 0, 0, 4, 1, dest, 256), 0);
   EXPECT_EQ(disk.lastStop().reason, StopReason::noSuchSector);
+}
+
+TEST_F(SectorAccess, EveryTrackListedInOnePassListsAsItsOwnWalk) {
+  // The first image of the interleaved runs leads all its tracks into run 0;
+  // stopsDisk's tracks end in every way; the endless track reaches the bound.
+  const Bytes files[] = {one_pass::everyKindOfTrack(), one_pass::interleavedRuns(),
+                         one_pass::longSectors(), stops::stopsDisk(),
+                         Image()
+                             .track(0, endlessTrack())
+                             .track(1, fixture::standardTrack(1))
+                             .track(2, fixture::standardTrack(2))
+                             .bytes()};
+  const auto bytesOf = [](std::span<const SectorHeader> headers) {
+    Bytes out;
+    for (const SectorHeader& header : headers)
+      out.insert(out.end(), header.bytes.begin(), header.bytes.end());
+    return out;
+  };
+  for (const Bytes& bytes : files) {
+    load(bytes);
+    for (std::int32_t k = 0; k < disk.imageCount(); ++k) {
+      disk.selectImage(k);
+      for (const std::size_t perTrack : {std::size_t{1}, std::size_t{3}, std::size_t{1025}}) {
+        std::vector<SectorHeader> all(perTrack * DiskImage::kTrackCount);
+        std::array<std::int32_t, DiskImage::kTrackCount> counts{};
+        disk.listSectorHeadersOfEachTrack(all, perTrack, counts);
+        for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) {
+          std::vector<SectorHeader> own(perTrack);
+          own.resize(static_cast<std::size_t>(disk.listSectorHeaders(t, own)));
+          const auto listed = std::span(all).subspan(static_cast<std::size_t>(t) * perTrack,
+                                                     static_cast<std::size_t>(counts[t]));
+          ASSERT_EQ(bytesOf(listed), bytesOf(own))
+              << "image " << k << ", track " << t << ", " << perTrack << " a track";
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SectorAccess, EveryTrackListedInOnePassNeedsRoomForEachTrack) {
+  load(Image().track(0, fixture::standardTrack(0)).bytes());
+  std::vector<SectorHeader> all(16 * DiskImage::kTrackCount - 1);
+  std::array<std::int32_t, DiskImage::kTrackCount> counts;
+  counts.fill(-1);
+  disk.listSectorHeadersOfEachTrack(all, 16, counts);
+  EXPECT_EQ(counts[0], 0);
+  all.push_back({});
+  disk.listSectorHeadersOfEachTrack(all, 16, counts);
+  EXPECT_EQ(counts[0], 16);
+  EXPECT_EQ(counts[1], 0);
+  disk.selectImage(1);
+  disk.listSectorHeadersOfEachTrack(all, 16, counts);
+  EXPECT_EQ(counts[0], 0);
 }

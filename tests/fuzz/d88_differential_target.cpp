@@ -114,6 +114,25 @@ class Comparison {
     return ids;
   }
 
+  // Every track of the selected image listed in one pass: each as the model's
+  // own walk lists it.
+  void everyTrack(std::int32_t k) {
+    constexpr std::size_t kPerTrack = kListBudget / 4;
+    static std::array<SectorHeader, kPerTrack * DiskImage::kTrackCount> headers;
+    std::array<std::int32_t, DiskImage::kTrackCount> counts{};
+    reader_.listSectorHeadersOfEachTrack(headers, kPerTrack, counts);
+    for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) {
+      const auto walked = model_.hasTrack(t) ? model_.walkIds(t, kPerTrack)
+                                             : std::vector<std::array<std::uint8_t, 4>>{};
+      bool same = walked.size() == static_cast<std::size_t>(counts[static_cast<std::size_t>(t)]);
+      for (std::size_t i = 0; same && i < walked.size(); ++i) {
+        const SectorHeader& header = headers[static_cast<std::size_t>(t) * kPerTrack + i];
+        same = std::equal(walked[i].begin(), walked[i].end(), header.bytes.begin());
+      }
+      check(same, "a track listed in one pass", k, t);
+    }
+  }
+
   // One sector looked for in every image in one pass: each image must read it
   // as the model's own walk finds it, and the watcher must see the IDs of
   // that walk, up to the sector where it was found.
@@ -192,6 +211,7 @@ void compare(const char* path, std::span<const std::uint8_t> input) {
     // An image listed again at the same place (a disk size of 0) holds the same tracks.
     if (k > 0 && model.imageOffset(k) == model.imageOffset(k - 1)) continue;
     for (std::int32_t t = -1; t <= DiskImage::kTrackCount; ++t) comparison.track(k, t);
+    comparison.everyTrack(k);
   }
   // Backwards over the tracks of the first image, then after a refused
   // selection: no operation may depend on what the one before it read.

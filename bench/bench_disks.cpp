@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "diskimage/diskimage.h"
 #include "tools/cut_tables.h"
 
 namespace bench {
@@ -115,6 +116,28 @@ Bytes interleavedRuns(std::size_t size, std::span<const int> tracks) {
     std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), 4, std::uint8_t{0xFE});
     fixture::putLe16(out, at + 4, 1);
     fixture::putLe16(out, at + 14, kBlock - fixture::kSectorHeaderSize);
+  }
+  return out;
+}
+
+Bytes spreadTracks(std::size_t size) {
+  constexpr std::size_t kBlock = 65536;
+  constexpr auto kTracks = static_cast<std::size_t>(DiskImage::kTrackCount);
+  const std::size_t blocks = std::max<std::size_t>(1, (size - fixture::kImageHeaderSize) / kBlock);
+  Bytes out(fixture::kImageHeaderSize + blocks * kBlock, 0);
+  fixture::putLe32(out, 0x1C, static_cast<std::uint32_t>(out.size()));
+  for (std::size_t t = 0; t < kTracks; ++t) {
+    fixture::putLe32(out, 0x20 + 4 * t,
+                     static_cast<std::uint32_t>(fixture::kImageHeaderSize + 16 * t));
+  }
+  // Each header's data reaches to its run's header in the next block.
+  for (std::size_t b = 0; b < blocks; ++b) {
+    for (std::size_t t = 0; t < kTracks; ++t) {
+      const std::size_t at = fixture::kImageHeaderSize + b * kBlock + 16 * t;
+      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), 4, std::uint8_t{0xFE});
+      fixture::putLe16(out, at + 4, b == 0 ? kNeverEnds : 1);
+      fixture::putLe16(out, at + 14, kBlock - fixture::kSectorHeaderSize);
+    }
   }
   return out;
 }

@@ -36,6 +36,11 @@ fixture::Bytes overlappingImages(std::size_t size, std::span<const int> tracks,
 // so each reads across the whole file.
 fixture::Bytes interleavedRuns(std::size_t size, std::span<const int> tracks);
 
+// About `size` bytes: one image whose 164 tracks each start a run of their
+// own, all interleaved in the same bytes: track t's headers stand at 16 x t
+// in every 64 KiB. Listing the image walks 164 runs across the whole file.
+fixture::Bytes spreadTracks(std::size_t size);
+
 // The tracks each program reads: marlrip's cuts; quenrip's signature and cuts.
 inline constexpr int kMarlripTracks[] = {45, 46, 47, 48};
 inline constexpr int kQuenripTracks[] = {0, 5, 48, 49, 50, 51, 56, 57};

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
                              bench::overlappingImages(size, bench::kQuenripTracks));
           fixture::writeFile(diskPath(dir, "interleaved-quenrip", mib),
                              bench::interleavedRuns(size, bench::kQuenripTracks));
+          fixture::writeFile(diskPath(dir, "spread-tracks", mib), bench::spreadTracks(size));
           for (const auto& [name, spacing] : kSpreadRuns) {
             fixture::writeFile(diskPath(dir, name, mib),
                                bench::overlappingImages(size, bench::kQuenripTracks, spacing));

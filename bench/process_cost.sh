@@ -61,10 +61,11 @@ for spread in 1K 4K 16K; do
   runs+=("overlap-$spread-quenrip|marlrip" "overlap-$spread-quenrip|quenrip")
 done
 # 64 runs interleaved in the same bytes: no walk shares another's headers.
-runs+=("interleaved-quenrip|marlrip" "interleaved-quenrip|quenrip" "interleaved-quenrip|d88info"
-  "interleaved-quenrip|d88info --cuts quenrip")
+runs+=("interleaved-quenrip|marlrip" "interleaved-quenrip|quenrip")
+# One image whose 164 tracks each start a run of their own, headers 64 KiB apart.
+runs+=("spread-tracks|marlrip" "spread-tracks|quenrip")
 for input in long-run-quenrip overlap-quenrip overlap-1K-quenrip overlap-4K-quenrip \
-  overlap-16K-quenrip; do
+  overlap-16K-quenrip interleaved-quenrip spread-tracks; do
   for mode in "" "--tracks" "--check" "--cuts marlrip" "--cuts quenrip" "--json --tracks" \
     "--json --cuts quenrip"; do
     runs+=("$input|d88info${mode:+ $mode}")

@@ -1,17 +1,6 @@
 #include "diskimage/diskimage.h"
 
 #include <algorithm>
-#include <limits>
-
-namespace {
-
-// Header values are signed 32-bit numbers, so positions are worked out in 64
-// bits and any position outside 0 to 2^31 - 1 is treated as lying past the end
-// of the file: the read comes back short. The bound is also the largest offset
-// that std::fseek takes on every platform (its long is 32 bits on Windows).
-constexpr std::int64_t kMaxFilePosition = std::numeric_limits<std::int32_t>::max();
-
-}  // namespace
 
 std::int32_t readLe32(std::span<const std::uint8_t, 4> bytes) {
   const std::uint32_t value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |

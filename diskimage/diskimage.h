@@ -303,6 +303,12 @@ class DiskImage {
   StopReason dataStop(std::int32_t dataSize, std::int32_t delivered) const;
   void findSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t n,
                    TrackSectors& sectors);
+  // Header values are signed 32-bit numbers, so positions are worked out in
+  // 64 bits and any position outside 0 to 2^31 - 1 is treated as lying past
+  // the end of the file: the read comes back short. The bound is also the
+  // largest offset that std::fseek takes on every platform (its long is 32
+  // bits on Windows).
+  static constexpr std::int64_t kMaxFilePosition = 0x7FFFFFFF;
   // How readAt fetches bytes the window doesn't hold: by refilling the window
   // from the position, or by reading just the bytes asked.
   enum class Refill { window, exact };

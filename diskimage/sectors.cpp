@@ -217,6 +217,8 @@ void DiskImage::walkTogether(std::array<Walker<N>, N>& walkers, std::size_t acti
   std::size_t asked = kWindowSize;
   const auto advance = [&](Walker<N>& w) {
     while (w.position < windowStart + static_cast<std::int64_t>(asked)) {
+      // A window may hold bytes of a longer file that no read reaches.
+      if (w.position > kMaxFilePosition) return end(w, WalkEnd::fileEnds);
       if (!windowHolds(w.position, SectorHeader::kSize)) {
         // Across the edge of a full window: the next refill starts with it.
         if (windowLength == asked) return true;
@@ -263,16 +265,22 @@ void DiskImage::walkTogether(std::array<Walker<N>, N>& walkers, std::size_t acti
       }
     }
     active = kept;
+    // Nothing lies before the file's start: such walks end where they stand,
+    // and no window may start there, or it would hide the file's first bytes.
+    std::size_t first = 0;
+    while (first < active && walkers[first].position < 0) end(walkers[first++], WalkEnd::fileEnds);
+    if (first == active) break;
     // A walk that strides over long data, with no other walk near it, would
     // find little else in a whole window.
+    const Walker<N>& lowest = walkers[first];
     const bool alone =
-        active == 1 ||
-        walkers[1].position >= walkers[0].position + static_cast<std::int64_t>(kWindowSize);
-    asked = walkers[0].longData && alone ? SectorHeader::kSize : kWindowSize;
+        first + 1 == active ||
+        walkers[first + 1].position >= lowest.position + static_cast<std::int64_t>(kWindowSize);
+    asked = lowest.longData && alone ? SectorHeader::kSize : kWindowSize;
     readFailed = false;
-    fillWindowFrom(walkers[0].position, asked);
+    fillWindowFrom(lowest.position, asked);
     kept = 0;
-    for (std::size_t i = 0; i < active; ++i) {
+    for (std::size_t i = first; i < active; ++i) {
       if (advance(walkers[i])) walkers[kept++] = walkers[i];
     }
     active = kept;

@@ -891,7 +891,7 @@ TEST_F(SectorAccess, OpeningTheFileAgainReadsTheHeadersItHoldsNow) {
 
 namespace one_pass {
 
-// Each image's track 0 in stopsDisk's manner: the sector found, missing,
+// Each image's track 0 in stopsDisk's manner: before the file, the sector found, missing,
 // short, the track absent, beyond the image, past the end of the file, a
 // file ending inside the data, and a walk ending at its bound.
 Bytes everyKindOfTrack() {
@@ -902,6 +902,9 @@ Bytes everyKindOfTrack() {
   const Bytes lastImage =
       Image().track(0, fixture::standardTrack(0)).trackOffset(1, 0x9000).diskSize(0xA000).bytes();
   return fixture::join({
+      // A track 16 bytes before the start of the file, whose walk ends at
+      // once: the file's first bytes still serve the walks of the others.
+      Image().trackOffset(0, 0xFFFFFFF0).bytes(),
       Image().track(0, fixture::standardTrack(0)).bytes(),
       Image().track(1, fixture::standardTrack(1)).bytes(),
       Image().track(0, noR4).bytes(),
@@ -1091,14 +1094,19 @@ TEST_F(SectorAccess, AfterThePassReadSectorAnswersFromItUntilTheFileIsOpenedAgai
 
 TEST_F(SectorAccess, EveryTrackListedInOnePassListsAsItsOwnWalk) {
   // The first image of the interleaved runs leads all its tracks into run 0;
-  // stopsDisk's tracks end in every way; the endless track reaches the bound.
-  const Bytes files[] = {one_pass::everyKindOfTrack(), one_pass::interleavedRuns(),
-                         one_pass::longSectors(), stops::stopsDisk(),
-                         Image()
-                             .track(0, endlessTrack())
-                             .track(1, fixture::standardTrack(1))
-                             .track(2, fixture::standardTrack(2))
-                             .bytes()};
+  // stopsDisk's tracks end in every way; a track before the file's start must
+  // not hide its first bytes from track 0; the endless track reaches the bound.
+  const Bytes files[] = {
+      one_pass::everyKindOfTrack(),
+      one_pass::interleavedRuns(),
+      one_pass::longSectors(),
+      stops::stopsDisk(),
+      Image().track(0, fixture::standardTrack(0)).trackOffset(1, 0xFFFFFFF0).bytes(),
+      Image()
+          .track(0, endlessTrack())
+          .track(1, fixture::standardTrack(1))
+          .track(2, fixture::standardTrack(2))
+          .bytes()};
   const auto bytesOf = [](std::span<const SectorHeader> headers) {
     Bytes out;
     for (const SectorHeader& header : headers)

@@ -3,6 +3,7 @@
 // track of every image, with each destination buffer exactly as large as the
 // bytes asked for, so that AddressSanitizer catches any write past them.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -38,7 +39,8 @@ void quenripSequence(DiskImage& disk) {
 }
 
 // Every track index, one past each end included, with a whole and a ragged
-// budget, on the first images (a file may list the same image 64 times).
+// budget, then every track in one pass, on the first images (a file may list
+// the same image 64 times).
 void listEveryTrack(DiskImage& disk) {
   constexpr std::int32_t kBudgets[] = {64, 6};
   constexpr std::size_t kHeaders = 32;
@@ -53,6 +55,9 @@ void listEveryTrack(DiskImage& disk) {
       std::vector<SectorHeader> headers(kHeaders);
       disk.listSectorHeaders(t, headers);
     }
+    std::vector<SectorHeader> everyTrack(kHeaders * DiskImage::kTrackCount);
+    std::array<std::int32_t, DiskImage::kTrackCount> counts{};
+    disk.listSectorHeadersOfEachTrack(everyTrack, kHeaders, counts);
   }
 }
 

@@ -83,6 +83,7 @@ std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table)
   // The runs' bytes are not looked at: only how many were delivered.
   const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(kCutBufferSize);
   const auto buffer = std::span(room.get(), kCutBufferSize);
+  findCutRuns(disk, table);
   std::vector<CutOutcome> outcomes;
   for (const Cut& cut : table) {
     CutOutcome outcome;

@@ -2,16 +2,6 @@
 
 #include <algorithm>
 
-std::int32_t readLe32(std::span<const std::uint8_t, 4> bytes) {
-  const std::uint32_t value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-                              std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
-  return static_cast<std::int32_t>(value);
-}
-
-std::uint16_t readLe16(std::span<const std::uint8_t, 2> bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
 std::int32_t ImageHeader::diskSize() const {
   return readLe32(std::span(bytes).subspan<kDiskSizeOffset, 4>());
 }
@@ -19,14 +9,6 @@ std::int32_t ImageHeader::diskSize() const {
 std::int32_t ImageHeader::trackOffset(std::int32_t track) const {
   const auto at = kTrackTableOffset + 4 * static_cast<std::size_t>(track);
   return readLe32(std::span<const std::uint8_t, 4>(bytes.data() + at, 4));
-}
-
-std::uint16_t SectorHeader::sectorCount() const {
-  return readLe16(std::span(bytes).subspan<kSectorCountOffset, 2>());
-}
-
-std::uint16_t SectorHeader::dataSize() const {
-  return readLe16(std::span(bytes).subspan<kDataSizeOffset, 2>());
 }
 
 DiskImage::DiskImage() = default;
@@ -112,11 +94,6 @@ bool DiskImage::selectImage(std::int32_t k) {
 void DiskImage::setSectorRange(std::int32_t first, std::int32_t last) {
   firstSector = first;
   lastSector = last;
-}
-
-bool DiskImage::windowHolds(std::int64_t position, std::size_t size) const {
-  return position >= windowStart && position + static_cast<std::int64_t>(size) <=
-                                        windowStart + static_cast<std::int64_t>(windowLength);
 }
 
 std::size_t DiskImage::readAt(std::int64_t position, std::span<std::uint8_t> dest, Refill refill) {

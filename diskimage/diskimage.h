@@ -23,9 +23,16 @@
 #include <cstdio>
 #include <span>
 
-// Little-endian numbers, assembled byte by byte whatever the host's byte order.
-std::int32_t readLe32(std::span<const std::uint8_t, 4> bytes);
-std::uint16_t readLe16(std::span<const std::uint8_t, 2> bytes);
+// Little-endian numbers, assembled byte by byte whatever the host's byte
+// order; inline, as every step of a walk reads two.
+inline std::int32_t readLe32(std::span<const std::uint8_t, 4> bytes) {
+  const std::uint32_t value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                              std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+  return static_cast<std::int32_t>(value);
+}
+inline std::uint16_t readLe16(std::span<const std::uint8_t, 2> bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
 
 // Image header, at the start of every image (all numbers little-endian):
 //   0x00  16 bytes   name, a zero byte ends it early
@@ -75,11 +82,15 @@ struct SectorHeader {
   std::uint8_t h() const { return bytes[1]; }
   std::uint8_t r() const { return bytes[2]; }
   std::uint8_t n() const { return bytes[3]; }
-  std::uint16_t sectorCount() const;
+  std::uint16_t sectorCount() const {
+    return readLe16(std::span(bytes).subspan<kSectorCountOffset, 2>());
+  }
   std::uint8_t density() const { return bytes[kDensityOffset]; }
   std::uint8_t deletedMark() const { return bytes[kDeletedMarkOffset]; }
   std::uint8_t status() const { return bytes[kStatusOffset]; }
-  std::uint16_t dataSize() const;
+  std::uint16_t dataSize() const {
+    return readLe16(std::span(bytes).subspan<kDataSizeOffset, 2>());
+  }
 };
 
 // A sector's place in a run of sectors: its track index and the C, H and R
@@ -102,6 +113,11 @@ enum class StopReason : std::uint8_t {
   shortData,          // the sector's stored data is shorter than asked
   fileEnds,           // the file ends inside the sector's data
   readError,          // the file could not be read
+};
+
+// The start of a run of sectors, as readSectors takes it.
+struct RunStart {
+  std::int32_t track, c, h, r, n, total;
 };
 
 // Where and why the last sector operation stopped. For a run, `at` is the
@@ -206,6 +222,13 @@ class DiskImage {
   // results. A watcher sees every header that each image's walk visits.
   void findSectorInEachImage(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                              std::int32_t n, WalkWatcher* watcher = nullptr);
+  // Walks the tracks that the runs can reach in the selected image, with the
+  // sector range as set, in one pass over the file. Until the file is opened
+  // again or this is called again, readSectors takes those tracks' sectors
+  // from what this found, with the same results. At most kMaxTracksTogether
+  // tracks are taken; runs past them walk as they would anyway.
+  void findRunsTogether(std::span<const RunStart> runs);
+  static constexpr std::size_t kMaxTracksTogether = 32;
   // The headers of every track of the selected image, as listSectorHeaders
   // gives them, in one pass over the file: track t's go to
   // dest[t * perTrack, (t + 1) * perTrack) and their number to counts[t].
@@ -303,6 +326,16 @@ class DiskImage {
   StopReason dataStop(std::int32_t dataSize, std::int32_t delivered) const;
   void findSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t n,
                    TrackSectors& sectors);
+  // Takes a header into a track's sectors where it is the first with its R.
+  static void noteSector(TrackSectors& sectors, const SectorHeader& header,
+                         std::int64_t dataPosition, std::int32_t c, std::int32_t h, std::int32_t n);
+  // A track that findRunsTogether walked: its first header, the C, H and N
+  // its runs look for, and what it holds of them.
+  struct FoundTrack {
+    std::int64_t start;
+    std::array<std::int32_t, 3> chn;
+    TrackSectors sectors;
+  };
   // Header values are signed 32-bit numbers, so positions are worked out in
   // 64 bits and any position outside 0 to 2^31 - 1 is treated as lying past
   // the end of the file: the read comes back short. The bound is also the
@@ -320,7 +353,10 @@ class DiskImage {
   // The window from the position on, `size` bytes of it at most: empty where
   // the file can't be read there.
   void fillWindowFrom(std::int64_t position, std::size_t size = kWindowSize);
-  bool windowHolds(std::int64_t position, std::size_t size) const;
+  bool windowHolds(std::int64_t position, std::size_t size) const {
+    return position >= windowStart && position + static_cast<std::int64_t>(size) <=
+                                          windowStart + static_cast<std::int64_t>(windowLength);
+  }
   bool readWholeAt(std::int64_t position, std::span<std::uint8_t> dest) {
     return readAt(position, dest) == dest.size();
   }
@@ -349,6 +385,9 @@ class DiskImage {
   // What the last findSectorInEachImage found, one entry per walk it made.
   std::array<FoundSector, kMaxImages> foundSectors;
   std::size_t foundCount = 0;
+  // What the last findRunsTogether found, one entry per track it walked.
+  std::array<FoundTrack, kMaxTracksTogether> foundTracks;
+  std::size_t foundTrackCount = 0;
 
   // The file's bytes from windowStart on, as the last refill found them;
   // windowLength is short where the file ended, 0 when nothing is held.

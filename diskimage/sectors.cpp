@@ -52,6 +52,7 @@ void DiskImage::forgetHeaders() {
   chainLength = 0;
   chainEndsFile = false;
   foundCount = 0;
+  foundTrackCount = 0;
 }
 
 template <typename Visit>
@@ -397,17 +398,79 @@ RunPosition DiskImage::nextInRun(RunPosition at) const {
   return {at.track + 1, at.c + 1, 0, firstSector};
 }
 
+void DiskImage::noteSector(TrackSectors& sectors, const SectorHeader& header,
+                           std::int64_t dataPosition, std::int32_t c, std::int32_t h,
+                           std::int32_t n) {
+  const std::uint8_t r = header.r();
+  if (!sectors.held[r] && header.c() == c && header.h() == h && header.n() == n) {
+    sectors.held[r] = true;
+    sectors.places[r] = {dataPosition, header.dataSize()};
+  }
+}
+
 void DiskImage::findSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t n,
                             TrackSectors& sectors) {
+  std::int64_t start = 0;
+  if (trackStart(track, start) == StopReason::none) {
+    const std::array<std::int32_t, 3> chn{c, h, n};
+    for (const FoundTrack& found : std::span(foundTracks).first(foundTrackCount)) {
+      if (found.start == start && found.chn == chn) {
+        sectors = found.sectors;
+        return;
+      }
+    }
+  }
   sectors.held.reset();
   sectors.walk = walkTrack(track, [&](const SectorHeader& header, std::int64_t dataPosition) {
-    const std::uint8_t r = header.r();
-    if (!sectors.held[r] && header.c() == c && header.h() == h && header.n() == n) {
-      sectors.held[r] = true;
-      sectors.places[r] = {dataPosition, header.dataSize()};
-    }
+    noteSector(sectors, header, dataPosition, c, h, n);
     return Walk::next;
   });
+}
+
+void DiskImage::findRunsTogether(std::span<const RunStart> runs) {
+  foundTrackCount = 0;
+  std::array<Walker<kMaxTracksTogether>, kMaxTracksTogether> walkers;
+  std::array<WalkResult, kMaxTracksTogether> walks{};
+  // The tracks each run can reach, as readSectors steps: a sector whose R
+  // no header can hold ends a run, and so does a track past the table.
+  const auto take = [&](std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t n) {
+    std::int64_t start = 0;
+    if (foundTrackCount == kMaxTracksTogether || trackStart(track, start) != StopReason::none)
+      return;
+    const std::array<std::int32_t, 3> chn{c, h, n};
+    for (const FoundTrack& found : std::span(foundTracks).first(foundTrackCount)) {
+      if (found.start == start && found.chn == chn) return;
+    }
+    FoundTrack& found = foundTracks[foundTrackCount];
+    found.start = start;
+    found.chn = chn;
+    found.sectors.held.reset();
+    walks[foundTrackCount].start = start;
+    walkers[foundTrackCount] = {foundTrackCount, start, 0, {}};
+    ++foundTrackCount;
+  };
+  constexpr std::int32_t kLastR = 255;
+  for (const RunStart& run : runs) {
+    if (run.total <= 0 || run.n < 0 || run.n > kMaxRunSizeCode) continue;
+    const std::int64_t sectorLength = std::int64_t{128} << run.n;
+    RunPosition at{run.track, run.c, run.h, run.r};
+    take(at.track, at.c, at.h, run.n);
+    for (std::int64_t done = sectorLength;
+         done < run.total && at.r >= 0 && at.r <= kLastR && at.track <= kLastTrack;
+         done += sectorLength) {
+      const RunPosition next = nextInRun(at);
+      if (next.track != at.track) take(next.track, next.c, next.h, run.n);
+      at = next;
+    }
+  }
+  walkTogether(walkers, foundTrackCount, walks,
+               [&](std::size_t e, const SectorHeader& header, std::int64_t dataPosition) {
+                 FoundTrack& found = foundTracks[e];
+                 noteSector(found.sectors, header, dataPosition, found.chn[0], found.chn[1],
+                            found.chn[2]);
+                 return Walk::next;
+               });
+  for (std::size_t e = 0; e < foundTrackCount; ++e) foundTracks[e].sectors.walk = walks[e];
 }
 
 std::int32_t DiskImage::listSectorIds(std::int32_t track, std::span<std::uint8_t> dest,

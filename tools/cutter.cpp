@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/disk_scan.h"
 #include "tools/messages.h"
 #include "tools/native_path.h"
 
@@ -82,6 +83,7 @@ CutResult cutFile(const char* fileName, std::int32_t track, std::int32_t c, std:
 }
 
 bool runCuts(std::span<const Cut> cuts) {
+  findCutRuns(theDisk, cuts);
   bool allWritten = true;
   for (const Cut& cut : cuts) {
     const CutResult result =

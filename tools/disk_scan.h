@@ -1,8 +1,10 @@
-// quenrip's scan over the images of a D88 file, shared by the program, by
-// d88info's explanation of it, and by the fuzz target and the benchmark, so
-// that all of them ask the reader the same things in the same order.
+// quenrip's scan over the images of a D88 file, and the look ahead at the
+// tracks of a cut table, shared by the programs, by d88info's explanation of
+// them, and by the fuzz target and the benchmark, so that all of them ask the
+// reader the same things in the same order.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -37,4 +39,18 @@ void scanDisks(DiskImage& disk, std::span<std::uint8_t> buffer, OnImage onImage,
     if (kind < kDiskKinds.size()) found[kind] = true;
     onImage(k, sector, kind);
   }
+}
+
+// Has the reader walk the tracks that the cuts' runs can reach in the selected
+// image in one pass, before they are read: cuts whose tracks lead far into
+// the file then cost one read of it between them.
+inline void findCutRuns(DiskImage& disk, std::span<const Cut> cuts) {
+  constexpr std::size_t kMostCuts = 8;
+  std::array<RunStart, kMostCuts> starts{};
+  const std::size_t count = std::min(cuts.size(), kMostCuts);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Cut& cut = cuts[i];
+    starts[i] = {cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip + cut.length};
+  }
+  disk.findRunsTogether(std::span(starts).first(count));
 }

@@ -1149,3 +1149,77 @@ TEST_F(SectorAccess, EveryTrackListedInOnePassNeedsRoomForEachTrack) {
   disk.listSectorHeadersOfEachTrack(all, 16, counts);
   EXPECT_EQ(counts[0], 0);
 }
+
+// ---- runs whose tracks are walked together first ----
+
+namespace runs_together {
+
+struct RunAnswer {
+  std::int32_t result;
+  Bytes data;
+  ReadStop stop;
+  bool operator==(const RunAnswer&) const = default;
+};
+
+RunAnswer readRun(DiskImage& disk, const RunStart& run) {
+  Bytes data(static_cast<std::size_t>(run.total) + 1, kUntouched);
+  const std::int32_t result =
+      disk.readSectors(run.track, run.c, run.h, run.r, run.n, data, run.total);
+  return {result, data, disk.lastStop()};
+}
+
+}  // namespace runs_together
+
+TEST_F(SectorAccess, RunsWhoseTracksWereWalkedTogetherReadAsTheirOwnWalksFindThem) {
+  const Bytes files[] = {stops::stopsDisk(), Image().standardTracks(0, 79).bytes(),
+                         one_pass::longSectors()};
+  // One sector, a whole side, runs across several tracks, one across more
+  // tracks than are walked together, and runs that start where nothing is.
+  const std::vector<RunStart> starts{
+      {45, 22, 1, 1, 1, 256},      {45, 22, 1, 3, 1, 4096},    {44, 22, 0, 1, 1, 3 * 4096},
+      {10, 5, 0, 7, 1, 40 * 4096}, {2, 1, 0, 1, 1, 70 * 4096}, {0, 0, 0, 1, 1, 20000},
+      {46, 23, 0, 1, 1, 2 * 4096}, {47, 23, 1, 4, 1, 2048},    {162, 81, 0, 16, 1, 1024},
+      {49, 24, 1, 1, 1, 512},      {0, 0, 0, 1, 2, 1024},      {45, 22, 1, 1, 24, 256},
+      {-1, 0, 0, 1, 1, 256},       {45, 22, 1, 300, 1, 512}};
+  const std::pair<int, int> ranges[] = {{1, 16}, {3, 5}, {9, 2}};
+  for (const Bytes& bytes : files) {
+    load(bytes);
+    const auto own = std::make_unique<DiskImage>();
+    ASSERT_TRUE(own->open((dir / "disk.d88").string().c_str()));
+    for (const auto& [first, last] : ranges) {
+      for (std::int32_t k = 0; k < disk.imageCount(); ++k) {
+        disk.selectImage(k);
+        own->selectImage(k);
+        disk.setSectorRange(first, last);
+        own->setSectorRange(first, last);
+        for (const RunStart& run : starts) {
+          // Each run alone, then all of them together.
+          disk.findRunsTogether(std::span(&run, 1));
+          EXPECT_EQ(runs_together::readRun(disk, run), runs_together::readRun(*own, run))
+              << "track " << run.track << " R " << run.r << ", range " << first << "-" << last;
+        }
+        disk.findRunsTogether(starts);
+        for (const RunStart& run : starts) {
+          EXPECT_EQ(runs_together::readRun(disk, run), runs_together::readRun(*own, run))
+              << "track " << run.track << " R " << run.r << ", range " << first << "-" << last;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SectorAccess, ARunWhoseTracksWereWalkedTogetherTakesThemFromThatWalk) {
+  const Bytes bytes = Image().standardTracks(0, 1).bytes();
+  load(bytes);
+  const RunStart run{0, 0, 0, 1, 1, 2 * 4096};
+  disk.findRunsTogether(std::span(&run, 1));
+  // Track 1's R 16 is renumbered on disk after the walk: headers are taken as
+  // unchanging while the file is open, so the run still reads it.
+  Bytes renumbered = bytes;
+  renumbered[fixture::kImageHeaderSize + 16 * (16 + 256) + 15 * (16 + 256) + 2] = 99;
+  dir.write("disk.d88", renumbered);
+  disk.selectImage(0);  // drops the bytes held from before
+  EXPECT_EQ(runs_together::readRun(disk, run).result, 2 * 4096);
+  load(renumbered);
+  EXPECT_EQ(runs_together::readRun(disk, run).result, 4096 + 15 * 256);
+}

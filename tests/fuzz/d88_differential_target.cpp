@@ -95,12 +95,19 @@ class Comparison {
     }
     listing(k, t, kListBudget);
     listing(k, t, 6);
+    std::vector<RunStart> runs;
     for (const Id& id : idsToTry(t)) {
       sector(k, t, id, 256);
       sector(k, t, id, knobs_.oddSize);
       // A last chunk shorter than a sector, where the size code allows one.
-      run(k, t, id, id[3] >= 0 && id[3] <= 1 ? knobs_.runSectors * (128 << id[3]) - 1 : 512);
+      const std::int32_t total =
+          id[3] >= 0 && id[3] <= 1 ? knobs_.runSectors * (128 << id[3]) - 1 : 512;
+      run(k, t, id, total);
+      runs.push_back({t, id[0], id[1], id[2], id[3], total});
     }
+    // The same runs again, their tracks walked together first.
+    reader_.findRunsTogether(runs);
+    for (const RunStart& r : runs) run(k, t, {r.c, r.h, r.r, r.n}, r.total);
   }
 
   // The IDs the track holds, the cutters' ID for the track, and the same with

@@ -1,6 +1,7 @@
 #include "analysis/cut_analysis.h"
 
 #include <algorithm>
+#include <bitset>
 #include <memory>
 
 #include "analysis/text.h"
@@ -36,19 +37,46 @@ class InsteadLook {
   bool any = false;
 };
 
-// The look at a stop's track, by a walk over it of its own.
-InsteadLook lookInstead(DiskImage& disk, const RunPosition& at) {
-  // Room for the IDs of the longest walk; only what the walk writes is read.
-  constexpr std::size_t kRoom = DiskImage::kSectorIdSize * DiskImage::kMaxWalkHeaders;
-  const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(kRoom);
-  const auto ids = std::span(room.get(), static_cast<std::size_t>(disk.listSectorIds(
-                                             at.track, std::span(room.get(), kRoom), kRoom)));
+// The look at a track, from the IDs of a walk over it (4 bytes each).
+InsteadLook lookAt(std::span<const std::uint8_t> ids, const RunPosition& at) {
   InsteadLook look;
   for (std::size_t i = 0; i < ids.size(); i += DiskImage::kSectorIdSize) {
     look.see(ids.subspan(i, DiskImage::kSectorIdSize), at);
   }
   return look;
 }
+
+// The look at a stop's track, by a walk over it of its own.
+InsteadLook lookInstead(DiskImage& disk, const RunPosition& at) {
+  // Room for the IDs of the longest walk; only what the walk writes is read.
+  constexpr std::size_t kRoom = DiskImage::kSectorIdSize * DiskImage::kMaxWalkHeaders;
+  const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(kRoom);
+  const auto ids = std::span(room.get(), kRoom);
+  return lookAt(ids.first(static_cast<std::size_t>(disk.listSectorIds(at.track, ids, kRoom))), at);
+}
+
+// The IDs of the tracks that a cut table's runs can reach, from the walks the
+// reader made of them before the cuts: a run that stops on one of them takes
+// its look from there, without a walk of its own.
+class RunLooks : public WalkWatcher {
+ public:
+  void begin(std::int32_t track) override { walked.set(static_cast<std::size_t>(track)); }
+  void visit(std::int32_t track, const SectorHeader& header) override {
+    auto& to = ids[static_cast<std::size_t>(track)];
+    to.insert(to.end(), header.bytes.begin(), header.bytes.begin() + DiskImage::kSectorIdSize);
+  }
+  // The look at a stop's track, where it was walked.
+  std::optional<InsteadLook> lookAt(const RunPosition& at) const {
+    if (at.track < 0 || at.track > DiskImage::kLastTrack ||
+        !walked[static_cast<std::size_t>(at.track)])
+      return std::nullopt;
+    return analysis::lookAt(ids[static_cast<std::size_t>(at.track)], at);
+  }
+
+ private:
+  std::bitset<DiskImage::kTrackCount> walked;
+  std::array<std::vector<std::uint8_t>, DiskImage::kTrackCount> ids;
+};
 
 // The looks at the signature sector's track in every image, taken from the
 // walks of quenrip's scan as they go: a second walk each would read as far.
@@ -83,7 +111,8 @@ std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table)
   // The runs' bytes are not looked at: only how many were delivered.
   const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(kCutBufferSize);
   const auto buffer = std::span(room.get(), kCutBufferSize);
-  findCutRuns(disk, table);
+  RunLooks looks;
+  findCutRuns(disk, table, &looks);
   std::vector<CutOutcome> outcomes;
   for (const Cut& cut : table) {
     CutOutcome outcome;
@@ -91,7 +120,12 @@ std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table)
     const std::int32_t total = cut.skip + cut.length;
     outcome.delivered = disk.readSectors(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, total);
     outcome.fromDisk = std::clamp(outcome.delivered - cut.skip, 0, cut.length);
-    if (outcome.delivered < total) outcome.stop = sectorStop(disk);
+    if (outcome.delivered < total) {
+      const ReadStop& stop = disk.lastStop();
+      const auto seen =
+          stop.reason == StopReason::noSuchSector ? looks.lookAt(stop.at) : std::nullopt;
+      outcome.stop = sectorStop(disk, seen ? &*seen : nullptr);
+    }
     outcomes.push_back(outcome);
   }
   return outcomes;

@@ -133,11 +133,14 @@ struct ReadStop {
   bool operator==(const ReadStop&) const = default;
 };
 
-// Sees the headers that DiskImage::findSectorInEachImage's walks visit.
+// Sees the walks that DiskImage makes together (findSectorInEachImage,
+// findRunsTogether): each walk is named by a key, its image or its track.
 class WalkWatcher {
  public:
-  // A header of image `image`'s walk, in the order that walk visits them.
-  virtual void visit(std::int32_t image, const SectorHeader& header) = 0;
+  // The walk begins, before its first header.
+  virtual void begin(std::int32_t /*key*/) {}
+  // A header of the walk, in the order the walk visits them.
+  virtual void visit(std::int32_t key, const SectorHeader& header) = 0;
 
  protected:
   ~WalkWatcher() = default;
@@ -219,15 +222,16 @@ class DiskImage {
   // pass over the file however their walks interleave. Until the file is
   // opened again or this is called again, readSector answers for those
   // images from what this found, without a walk of its own and with the same
-  // results. A watcher sees every header that each image's walk visits.
+  // results. A watcher sees each image's walk, keyed by the image.
   void findSectorInEachImage(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                              std::int32_t n, WalkWatcher* watcher = nullptr);
   // Walks the tracks that the runs can reach in the selected image, with the
   // sector range as set, in one pass over the file. Until the file is opened
   // again or this is called again, readSectors takes those tracks' sectors
   // from what this found, with the same results. At most kMaxTracksTogether
-  // tracks are taken; runs past them walk as they would anyway.
-  void findRunsTogether(std::span<const RunStart> runs);
+  // tracks are taken; runs past them walk as they would anyway. A watcher
+  // sees each track's walk, keyed by the track, over all its headers.
+  void findRunsTogether(std::span<const RunStart> runs, WalkWatcher* watcher = nullptr);
   static constexpr std::size_t kMaxTracksTogether = 32;
   // The headers of every track of the selected image, as listSectorHeaders
   // gives them, in one pass over the file: track t's go to
@@ -329,9 +333,11 @@ class DiskImage {
   // Takes a header into a track's sectors where it is the first with its R.
   static void noteSector(TrackSectors& sectors, const SectorHeader& header,
                          std::int64_t dataPosition, std::int32_t c, std::int32_t h, std::int32_t n);
-  // A track that findRunsTogether walked: its first header, the C, H and N
+  // A track that findRunsTogether walked: its index and first header, the C, H and N
   // its runs look for, and what it holds of them.
   struct FoundTrack {
+    std::int32_t track;
+    bool watched;  // the first of its track: the one a watcher sees
     std::int64_t start;
     std::array<std::int32_t, 3> chn;
     TrackSectors sectors;

@@ -303,6 +303,7 @@ void DiskImage::findSectorInEachImage(std::int32_t track, std::int32_t c, std::i
         placeTrack(imageOffset[k], header.diskSize(), header.trackOffset(track), start) !=
             StopReason::none)
       continue;
+    if (watcher != nullptr) watcher->begin(k);
     foundSectors[foundCount] = {k, start, {c, h, r, n}, {}};
     walks[foundCount].start = start;
     walkers[foundCount] = {foundCount, start, 0, {}};
@@ -427,7 +428,7 @@ void DiskImage::findSectors(std::int32_t track, std::int32_t c, std::int32_t h, 
   });
 }
 
-void DiskImage::findRunsTogether(std::span<const RunStart> runs) {
+void DiskImage::findRunsTogether(std::span<const RunStart> runs, WalkWatcher* watcher) {
   foundTrackCount = 0;
   std::array<Walker<kMaxTracksTogether>, kMaxTracksTogether> walkers;
   std::array<WalkResult, kMaxTracksTogether> walks{};
@@ -438,10 +439,16 @@ void DiskImage::findRunsTogether(std::span<const RunStart> runs) {
     if (foundTrackCount == kMaxTracksTogether || trackStart(track, start) != StopReason::none)
       return;
     const std::array<std::int32_t, 3> chn{c, h, n};
+    bool trackTaken = false;
     for (const FoundTrack& found : std::span(foundTracks).first(foundTrackCount)) {
       if (found.start == start && found.chn == chn) return;
+      trackTaken = trackTaken || found.track == track;
     }
+    // The watcher sees each track once, whatever IDs its runs look for.
+    if (watcher != nullptr && !trackTaken) watcher->begin(track);
     FoundTrack& found = foundTracks[foundTrackCount];
+    found.watched = !trackTaken;
+    found.track = track;
     found.start = start;
     found.chn = chn;
     found.sectors.held.reset();
@@ -466,6 +473,7 @@ void DiskImage::findRunsTogether(std::span<const RunStart> runs) {
   walkTogether(walkers, foundTrackCount, walks,
                [&](std::size_t e, const SectorHeader& header, std::int64_t dataPosition) {
                  FoundTrack& found = foundTracks[e];
+                 if (watcher != nullptr && found.watched) watcher->visit(found.track, header);
                  noteSector(found.sectors, header, dataPosition, found.chn[0], found.chn[1],
                             found.chn[2]);
                  return Walk::next;

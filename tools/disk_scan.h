@@ -43,8 +43,9 @@ void scanDisks(DiskImage& disk, std::span<std::uint8_t> buffer, OnImage onImage,
 
 // Has the reader walk the tracks that the cuts' runs can reach in the selected
 // image in one pass, before they are read: cuts whose tracks lead far into
-// the file then cost one read of it between them.
-inline void findCutRuns(DiskImage& disk, std::span<const Cut> cuts) {
+// the file then cost one read of it between them. A watcher sees those walks.
+inline void findCutRuns(DiskImage& disk, std::span<const Cut> cuts,
+                        WalkWatcher* watcher = nullptr) {
   constexpr std::size_t kMostCuts = 8;
   std::array<RunStart, kMostCuts> starts{};
   const std::size_t count = std::min(cuts.size(), kMostCuts);
@@ -52,5 +53,5 @@ inline void findCutRuns(DiskImage& disk, std::span<const Cut> cuts) {
     const Cut& cut = cuts[i];
     starts[i] = {cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip + cut.length};
   }
-  disk.findRunsTogether(std::span(starts).first(count));
+  disk.findRunsTogether(std::span(starts).first(count), watcher);
 }

@@ -1223,3 +1223,32 @@ TEST_F(SectorAccess, ARunWhoseTracksWereWalkedTogetherTakesThemFromThatWalk) {
   load(renumbered);
   EXPECT_EQ(runs_together::readRun(disk, run).result, 4096 + 15 * 256);
 }
+
+TEST_F(SectorAccess, AWatcherSeesEachTrackThatRunsReachOnceWithAllItsHeaders) {
+  load(stops::stopsDisk());
+  // Two runs look for other IDs on track 45; one reaches tracks 46 and 47;
+  // track 48 lies beyond the image, and 49 starts past the end of the file:
+  // its walk begins and meets no header.
+  const RunStart runs[] = {{45, 22, 1, 1, 1, 256},
+                           {45, 9, 9, 1, 1, 256},
+                           {45, 22, 1, 16, 1, 3 * 4096},
+                           {48, 24, 0, 1, 1, 256},
+                           {49, 24, 1, 1, 1, 256}};
+  struct Recorder : WalkWatcher {
+    void begin(std::int32_t track) override { ++begun[static_cast<std::size_t>(track)]; }
+    void visit(std::int32_t track, const SectorHeader& header) override {
+      auto& to = ids[static_cast<std::size_t>(track)];
+      to.insert(to.end(), header.bytes.begin(), header.bytes.begin() + 4);
+    }
+    std::array<int, DiskImage::kTrackCount> begun{};
+    std::array<Bytes, DiskImage::kTrackCount> ids;
+  } recorder;
+  disk.findRunsTogether(runs, &recorder);
+  for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) {
+    const bool reached = (t >= 45 && t <= 47) || t == 49;
+    EXPECT_EQ(recorder.begun[static_cast<std::size_t>(t)], reached ? 1 : 0) << t;
+    Bytes ids(4 * 64);
+    ids.resize(reached ? static_cast<std::size_t>(disk.listSectorIds(t, ids, 4 * 64)) : 0);
+    EXPECT_EQ(recorder.ids[static_cast<std::size_t>(t)], ids) << t;
+  }
+}

@@ -1,6 +1,7 @@
 #include "bench/bench_disks.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "diskimage/diskimage.h"
 #include "tools/cut_tables.h"
@@ -140,6 +141,83 @@ Bytes spreadTracks(std::size_t size) {
     }
   }
   return out;
+}
+
+Bytes interleavedCuts(std::size_t size) {
+  constexpr std::size_t kBlock = 2048;
+  // The tracks of the first two images that lead into runs, and the disk
+  // whose sectors each run ends with; every other image's track 0 leads into
+  // a run of filler alone.
+  struct Lead {
+    int track;
+    int disk;  // 0: program disk, 1: campaign disk
+  };
+  const std::vector<std::vector<Lead>> wantedLeads{
+      {{0, 0}, {5, 0}, {48, 0}, {49, 0}, {50, 0}, {51, 0}}, {{0, 1}, {56, 1}, {57, 1}}};
+  std::vector<std::vector<int>> tracksOf(kImages, std::vector<int>{0});
+  for (std::size_t k = 0; k < wantedLeads.size(); ++k) {
+    tracksOf[k].clear();
+    for (const Lead& lead : wantedLeads[k]) tracksOf[k].push_back(lead.track);
+  }
+  // Image k's headers, then one lead sector per track; runs are numbered in
+  // the order of the leads.
+  Bytes out;
+  std::vector<std::size_t> leadAt;
+  for (const std::vector<int>& tracks : tracksOf) {
+    const std::size_t base = out.size();
+    Bytes header(fixture::kImageHeaderSize, 0);
+    fixture::putLe32(header, 0x1C, static_cast<std::uint32_t>(header.size() + 16 * tracks.size()));
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      fixture::putLe32(header, 0x20 + 4 * static_cast<std::size_t>(tracks[i]),
+                       static_cast<std::uint32_t>(header.size() + 16 * i));
+    }
+    out = fixture::join({out, header, Bytes(16 * tracks.size(), 0)});
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      leadAt.push_back(base + fixture::kImageHeaderSize + 16 * i);
+    }
+  }
+  const std::size_t runs = leadAt.size();
+  const std::size_t runsStart = (out.size() + kBlock - 1) / kBlock * kBlock;
+  // The wanted tracks' sectors, one track after another, behind the runs.
+  Bytes wanted;
+  std::vector<std::size_t> wantedAt;
+  for (const std::vector<Lead>& leads : wantedLeads) {
+    for (const Lead& lead : leads) {
+      wantedAt.push_back(wanted.size());
+      auto sectors = fixture::standardTrack(lead.track);
+      if (lead.track == SignatureSector::track) {
+        sectors = fixture::withDataStart(sectors, SignatureSector::r,
+                                         lead.disk == 0
+                                             ? std::span<const std::uint8_t>(kProgramSignature)
+                                             : std::span<const std::uint8_t>(kCampaignSignature));
+      }
+      for (fixture::Sector& sector : sectors) {
+        sector.sectorCount = 1;
+        fixture::appendSector(wanted, sector, 1);
+      }
+    }
+  }
+  const std::size_t blocks =
+      (std::max(size, runsStart + wanted.size() + kBlock) - runsStart - wanted.size()) / kBlock;
+  const std::size_t wantedStart = runsStart + blocks * kBlock;
+  out.resize(wantedStart, 0);
+  for (std::size_t j = 0; j < runs; ++j) {
+    // The lead says 65,535 sectors and its data reaches its run.
+    std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(leadAt[j]), 4, std::uint8_t{0xEE});
+    fixture::putLe16(out, leadAt[j] + 4, kNeverEnds);
+    fixture::putLe16(out, leadAt[j] + 14,
+                     static_cast<std::uint16_t>(runsStart + 16 * j - leadAt[j] - 16));
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::size_t at = runsStart + b * kBlock + 16 * j;
+      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), 4, std::uint8_t{0xFE});
+      fixture::putLe16(out, at + 4, 1);
+      // A wanted run's last header leads to its track's sectors.
+      const bool last = b + 1 == blocks && j < wantedAt.size();
+      const std::size_t next = last ? wantedStart + wantedAt[j] : at + kBlock;
+      fixture::putLe16(out, at + 14, static_cast<std::uint16_t>(next - at - 16));
+    }
+  }
+  return fixture::join({out, wanted});
 }
 
 }  // namespace bench

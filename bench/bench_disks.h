@@ -41,6 +41,14 @@ fixture::Bytes interleavedRuns(std::size_t size, std::span<const int> tracks);
 // in every 64 KiB. Listing the image walks 164 runs across the whole file.
 fixture::Bytes spreadTracks(std::size_t size);
 
+// About `size` bytes: 64 images, each track of each leading into a run of
+// its own, the runs interleaved 16 bytes apart in every 2 KiB. The first
+// image's signature sector, found at the end of its run, makes it quenrip's
+// program disk and the second image its campaign disk; each track the cuts
+// read holds its sectors at the end of its run, so that every track of every
+// cut is a walk across the whole file.
+fixture::Bytes interleavedCuts(std::size_t size);
+
 // The tracks each program reads: marlrip's cuts; quenrip's signature and cuts.
 inline constexpr int kMarlripTracks[] = {45, 46, 47, 48};
 inline constexpr int kQuenripTracks[] = {0, 5, 48, 49, 50, 51, 56, 57};

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
           fixture::writeFile(diskPath(dir, "interleaved-quenrip", mib),
                              bench::interleavedRuns(size, bench::kQuenripTracks));
           fixture::writeFile(diskPath(dir, "spread-tracks", mib), bench::spreadTracks(size));
+          fixture::writeFile(diskPath(dir, "interleaved-cuts", mib), bench::interleavedCuts(size));
           for (const auto& [name, spacing] : kSpreadRuns) {
             fixture::writeFile(diskPath(dir, name, mib),
                                bench::overlappingImages(size, bench::kQuenripTracks, spacing));

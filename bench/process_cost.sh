@@ -64,8 +64,10 @@ done
 runs+=("interleaved-quenrip|marlrip" "interleaved-quenrip|quenrip")
 # One image whose 164 tracks each start a run of their own, headers 64 KiB apart.
 runs+=("spread-tracks|marlrip" "spread-tracks|quenrip")
+# A program and a campaign disk whose every cut track leads into a run of its own.
+runs+=("interleaved-cuts|quenrip")
 for input in long-run-quenrip overlap-quenrip overlap-1K-quenrip overlap-4K-quenrip \
-  overlap-16K-quenrip interleaved-quenrip spread-tracks; do
+  overlap-16K-quenrip interleaved-quenrip spread-tracks interleaved-cuts; do
   for mode in "" "--tracks" "--check" "--cuts marlrip" "--cuts quenrip" "--json --tracks" \
     "--json --cuts quenrip"; do
     runs+=("$input|d88info${mode:+ $mode}")

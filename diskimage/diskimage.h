@@ -12,9 +12,12 @@
 //
 // The sector headers that walks read are remembered as one chain until the
 // file is opened again: walks of tracks that lead into one long run of
-// headers (many images sharing tracks) then read it only once. Headers are
+// headers (many images sharing tracks) then read it only once. Walks asked
+// for together (a sector in every image, the tracks of runs, every track of
+// an image) go through the file side by side, each window read once for all
+// of them, and what they found answers the reads that follow. Headers are
 // taken as unchanging while the file is open. The object is large (about
-// 2.6 MB): keep it in static storage or on the heap.
+// 2.8 MB): keep it in static storage or on the heap.
 #pragma once
 
 #include <array>

@@ -79,7 +79,9 @@ struct SectorHeader {
   static constexpr std::size_t kStatusOffset = 8;
   static constexpr std::size_t kDataSizeOffset = 14;
 
-  std::array<std::uint8_t, kSize> bytes{};
+  // Left as it is by default construction, so that room for many headers
+  // costs nothing until a walk writes it; SectorHeader{} is all zeros.
+  std::array<std::uint8_t, kSize> bytes;
 
   std::uint8_t c() const { return bytes[0]; }
   std::uint8_t h() const { return bytes[1]; }

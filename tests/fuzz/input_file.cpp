@@ -12,11 +12,12 @@ namespace fuzz {
 namespace {
 
 const std::string& inputPath() {
-  static const std::string path = [] {
-    std::atexit(removeInputFile);
-    const auto name = "d88-fuzz-" + std::to_string(getpid()) + ".d88";
-    return (std::filesystem::temp_directory_path() / name).string();
-  }();
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("d88-fuzz-" + std::to_string(getpid()) + ".d88"))
+          .string();
+  // Registered once the path exists, so that it runs before the path is
+  // destroyed at exit.
+  [[maybe_unused]] static const bool removedAtExit = std::atexit(removeInputFile) == 0;
   return path;
 }
 

@@ -50,7 +50,7 @@ InsteadLook lookAt(std::span<const std::uint8_t> ids, const RunPosition& at) {
 InsteadLook lookInstead(DiskImage& disk, const RunPosition& at) {
   // Room for the IDs of the longest walk; only what the walk writes is read.
   constexpr std::size_t kRoom = DiskImage::kSectorIdSize * DiskImage::kMaxWalkHeaders;
-  const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(kRoom);
+  const std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[kRoom]);  // left uncleared
   const auto ids = std::span(room.get(), kRoom);
   return lookAt(ids.first(static_cast<std::size_t>(disk.listSectorIds(at.track, ids, kRoom))), at);
 }
@@ -109,7 +109,7 @@ SectorStop sectorStop(DiskImage& disk, const InsteadLook* seen = nullptr) {
 
 std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table) {
   // The runs' bytes are not looked at: only how many were delivered.
-  const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(kCutBufferSize);
+  const std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[kCutBufferSize]);  // left uncleared
   const auto buffer = std::span(room.get(), kCutBufferSize);
   RunLooks looks;
   findCutRuns(disk, table, &looks);

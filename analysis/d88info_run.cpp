@@ -1,5 +1,6 @@
 #include "analysis/d88info_run.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -222,6 +223,18 @@ int runD88info(int argc, const char* const* argv, const Sink& out, const Sink& e
     return 0;
   }
   return Run(options, out, err).all();
+}
+
+int runD88infoOnStandardStreams(int argc, const char* const* argv) {
+  const Sink out = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
+  // Keeps an error between what came before it and what comes after when
+  // both streams go to one place: some C runtimes buffer a redirected stderr.
+  const Sink err = [](std::string_view text) {
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  };
+  return runD88info(argc, argv, out, err);
 }
 
 }  // namespace analysis

@@ -13,4 +13,8 @@ inline constexpr int kProblemsFound = 2;
 
 int runD88info(int argc, const char* const* argv, const Sink& out, const Sink& err);
 
+// The same on the process's standard output and error, as the console program
+// runs it.
+int runD88infoOnStandardStreams(int argc, const char* const* argv);
+
 }  // namespace analysis

@@ -281,7 +281,9 @@ ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize)
   if (image.oneSided) image.notes.push_back({.kind = FindingKind::oneSided, .media = image.media});
   // All tracks in one pass: tracks that lead far into the file, each into
   // headers of its own, then cost one read of the file between them.
-  const auto walks = std::make_unique_for_overwrite<TrackWalks>();
+  // Left uncleared: the walks write what is read. (Not make_unique_for_overwrite:
+  // emscripten's library lacks it.)
+  const std::unique_ptr<TrackWalks> walks(new TrackWalks);
   disk.listSectorHeadersOfEachTrack(walks->headers, kWalked, walks->counts);
   for (std::int32_t t = 0; t < image.tableLength; ++t) {
     const std::int32_t entry = disk.trackTableEntry(t);

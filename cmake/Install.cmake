@@ -1,33 +1,31 @@
 # What `cmake --install` puts where, and the release packages CPack makes of
 # it in dist/: a zip for Windows (the .exe files and README.txt with CR LF line
-# ends, all in one folder) and an archive elsewhere (bin/, the manual pages
-# and the README).
+# ends, all in one folder), a zip of the web page and its README.txt, and an
+# archive elsewhere (bin/, the manual pages and the README).
 set(RIP_RELEASE_DATE 2026-12-12)
 
-if(WIN32)
-  set(readme_name README.txt)
-  set(readme_newlines CRLF)
-else()
-  set(readme_name README)
-  set(readme_newlines LF)
-endif()
-configure_file(doc/README.txt.in ${CMAKE_BINARY_DIR}/doc/${readme_name} @ONLY
-  NEWLINE_STYLE ${readme_newlines})
-
-if(WIN32)
+if(EMSCRIPTEN)
+  configure_file(doc/README-web.txt.in ${CMAKE_BINARY_DIR}/doc/README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${RIP_WEB_PAGE} ${CMAKE_BINARY_DIR}/doc/README.txt DESTINATION .)
+elseif(WIN32)
+  configure_file(doc/README.txt.in ${CMAKE_BINARY_DIR}/doc/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS ${RIP_PROGRAMS} RUNTIME DESTINATION .)
-  install(FILES ${CMAKE_BINARY_DIR}/doc/${readme_name} DESTINATION .)
+  install(FILES ${CMAKE_BINARY_DIR}/doc/README.txt DESTINATION .)
 else()
+  configure_file(doc/README.txt.in ${CMAKE_BINARY_DIR}/doc/README @ONLY NEWLINE_STYLE LF)
   include(GNUInstallDirs)
   install(TARGETS ${RIP_PROGRAMS} RUNTIME)
-  install(FILES ${CMAKE_BINARY_DIR}/doc/${readme_name} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${CMAKE_BINARY_DIR}/doc/README DESTINATION ${CMAKE_INSTALL_DOCDIR})
   foreach(program IN LISTS RIP_PROGRAMS)
     configure_file(doc/${program}.1.in ${CMAKE_BINARY_DIR}/doc/${program}.1 @ONLY)
     install(FILES ${CMAKE_BINARY_DIR}/doc/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
 endif()
 
-if(WIN32)
+if(EMSCRIPTEN)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME web)
+elseif(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-x64)
 else()

@@ -1,0 +1,302 @@
+// The picture of one disk image: a row a track, a cell a sector in stored
+// order, drawn from d88info's JSON report. What the cells say (IDs, sizes,
+// marks, which file a cut reads from them, where and why a run stopped) is the
+// report's; the map only places it.
+'use strict';
+
+class DiskMap {
+  constructor(canvas, info) {
+    this.canvas = canvas;
+    this.info = info;
+    this.rows = [];
+    this.focus = { row: 0, cell: 0 };
+    this.geometry = null;
+    canvas.addEventListener('mousemove', (e) => this.hover(e));
+    canvas.addEventListener('mouseleave', () => this.tell(this.focused()));
+    canvas.addEventListener('focus', () => this.tell(this.focused()));
+    canvas.addEventListener('keydown', (e) => this.key(e));
+    canvas.addEventListener('click', (e) => {
+      const at = this.cellAt(e);
+      if (at) this.moveTo(at.row, at.cell);
+    });
+  }
+
+  clear() {
+    this.rows = [];
+    this.canvas.width = 0;
+    this.canvas.height = 0;
+    this.info.textContent = '';
+  }
+
+  // The cuts' colours, in the order of the files they write.
+  static colours(cuts) {
+    const kPalette = ['#1e88e5', '#43a047', '#00897b', '#8e24aa', '#6d4c41', '#3949ab'];
+    const colours = new Map();
+    for (const cut of cuts) {
+      if (!colours.has(cut.file)) colours.set(cut.file, kPalette[colours.size % kPalette.length]);
+    }
+    return colours;
+  }
+
+  static legend(list, cuts) {
+    const entries = [
+      ['sector', DiskMap.kFill.normal, 'a sector'],
+      ['other-size', DiskMap.kFill.otherSize, 'another size than the track asks for'],
+      ['unusual', DiskMap.kFill.unusual, 'another cylinder or side, single density, R repeated'],
+      ['deleted', DiskMap.kFill.deleted, 'deleted data'],
+      ['status', DiskMap.kFill.status, 'a read status other than 0'],
+      ['missing', '#ffffff', 'an R missing from the track\u2019s range'],
+      ['stop', '#000000', '\u00d7 where a run stopped'],
+    ];
+    for (const [file, colour] of DiskMap.colours(cuts)) {
+      entries.push(['cut', colour, `read for ${file}`]);
+    }
+    list.replaceChildren(...entries.map(([kind, colour, text]) => {
+      const item = document.createElement('li');
+      item.dataset.kind = kind;
+      const swatch = document.createElement('span');
+      swatch.className = 'swatch';
+      swatch.style.background = colour;
+      item.append(swatch, text);
+      return item;
+    }));
+  }
+
+  static stops(box, cuts) {
+    const list = document.createElement('ul');
+    for (const cut of cuts) {
+      if (!cut.stop) continue;
+      const item = document.createElement('li');
+      item.textContent = `\u00d7 ${cut.file} (image ${cut.image}): ${cut.stop.reason}: ${cut.stop.text}`;
+      list.append(item);
+    }
+    box.replaceChildren(...(list.children.length > 0 ? [list] : []));
+  }
+
+  // Lays out the image's rows: its tracks with their sectors, the R numbers
+  // missing from them, and the places where runs stopped outside any sector.
+  draw(image, allCuts) {
+    const cuts = allCuts.filter((c) => c.image === image.position);
+    const fields = image.sectorFields;
+    const field = (name) => fields.indexOf(name);
+    const width = fields.length;
+    const rows = image.tracks.map((track) => {
+      const cells = [];
+      for (let i = 0; i * width < track.sectors.length; ++i) {
+        const s = track.sectors.subarray(i * width, (i + 1) * width);
+        const id = { c: s[field('c')], h: s[field('h')], r: s[field('r')], n: s[field('n')] };
+        cells.push({
+          kind: 'sector', ordinal: i + 1, stored: track.sectors.length / width, id,
+          dataSize: s[field('dataSize')], deleted: s[field('deleted')], status: s[field('status')],
+          density: s[field('density')],
+          marks: track.unusual.filter((f) => f.r === id.r && f.kind !== 'missingR'),
+          reads: [], stops: [],
+        });
+      }
+      for (const f of track.unusual) {
+        if (f.kind === 'missingR') cells.push({ kind: 'missing', finding: f, reads: [], stops: [] });
+      }
+      return { track, cells };
+    });
+    const rowOf = (index) => {
+      let row = rows.find((r) => r.track.index === index);
+      if (!row) {
+        row = { track: { index, absent: true, unusual: [], problems: [] }, cells: [] };
+        rows.push(row);
+        rows.sort((a, b) => a.track.index - b.track.index);
+      }
+      return row;
+    };
+    for (const cut of cuts) {
+      cut.read.forEach((at, k) => {
+        const cell = rowOf(at.track).cells.find((c) => c.kind === 'sector' && c.id.c === at.c &&
+          c.id.h === at.h && c.id.r === at.r && c.id.n === cut.start.n);
+        if (cell) cell.reads.push({ file: cut.file, ordinal: k + 1, of: cut.read.length });
+      });
+      if (!cut.stop) continue;
+      const stop = cut.stop;
+      const row = rowOf(stop.track);
+      let cell = row.cells.find((c) => c.kind === 'sector' && c.id.c === stop.c && c.id.h === stop.h &&
+        c.id.r === stop.r && c.id.n === stop.n);
+      if (!cell) {
+        cell = { kind: 'stop', reads: [], stops: [] };
+        row.cells.push(cell);
+      }
+      cell.stops.push({ file: cut.file, stop });
+    }
+    this.rows = rows;
+    this.colours = DiskMap.colours(cuts);
+    this.focus = { row: 0, cell: 0 };
+    this.layout();
+    this.paint();
+    this.canvas.dataset.image = image.position;
+  }
+
+  layout() {
+    const most = Math.max(1, ...this.rows.map((r) => r.cells.length));
+    const room = Math.max(320, (this.canvas.parentElement.clientWidth || 960) - DiskMap.kLabel - 8);
+    const cell = Math.max(3, Math.min(24, Math.floor(room / most)));
+    this.geometry = { cell, row: 18, width: DiskMap.kLabel + most * cell + 4, most };
+    const scale = window.devicePixelRatio || 1;
+    this.canvas.width = Math.ceil(this.geometry.width * scale);
+    this.canvas.height = Math.ceil(Math.max(1, this.rows.length) * this.geometry.row * scale);
+    this.canvas.style.width = `${this.geometry.width}px`;
+    this.canvas.style.height = `${Math.max(1, this.rows.length) * this.geometry.row}px`;
+    this.canvas.getContext('2d').setTransform(scale, 0, 0, scale, 0, 0);
+  }
+
+  static fill(cell) {
+    if (cell.kind === 'missing') return '#ffffff';
+    if (cell.kind === 'stop') return '#eeeeee';
+    if (cell.status !== 0) return DiskMap.kFill.status;
+    if (cell.deleted !== 0) return DiskMap.kFill.deleted;
+    if (cell.marks.some((f) => f.kind === 'otherSize')) return DiskMap.kFill.otherSize;
+    if (cell.marks.length > 0) return DiskMap.kFill.unusual;
+    return DiskMap.kFill.normal;
+  }
+
+  paint() {
+    const g = this.geometry;
+    const ctx = this.canvas.getContext('2d');
+    ctx.clearRect(0, 0, g.width, this.rows.length * g.row);
+    ctx.font = '11px monospace';
+    ctx.textBaseline = 'middle';
+    this.rows.forEach((row, y) => {
+      const top = y * g.row;
+      const t = row.track;
+      ctx.fillStyle = t.problems.length > 0 ? '#c62828' : '#37474f';
+      ctx.fillText(t.absent ? `${t.index} not in image` : `${t.index} C${t.cylinder} H${t.side}`, 2,
+        top + g.row / 2);
+      row.cells.forEach((cell, x) => this.paintCell(ctx, cell, DiskMap.kLabel + x * g.cell, top));
+    });
+    this.paintFocus(ctx);
+  }
+
+  paintCell(ctx, cell, left, top) {
+    const g = this.geometry;
+    const w = g.cell - (g.cell > 4 ? 1 : 0);
+    const h = g.row - 2;
+    ctx.fillStyle = DiskMap.fill(cell);
+    ctx.fillRect(left, top + 1, w, h);
+    if (cell.kind === 'missing') {
+      ctx.strokeStyle = '#90a4ae';
+      ctx.setLineDash([2, 2]);
+      ctx.strokeRect(left + 0.5, top + 1.5, w - 1, h - 1);
+      ctx.setLineDash([]);
+    }
+    if (cell.reads.length > 0) {
+      ctx.fillStyle = this.colours.get(cell.reads[0].file);
+      ctx.fillRect(left, top + 1 + h * 0.55, w, h * 0.45);
+    }
+    if (cell.stops.length > 0) {
+      ctx.strokeStyle = '#000000';
+      ctx.lineWidth = 2;
+      ctx.beginPath();
+      ctx.moveTo(left + 1, top + 2);
+      ctx.lineTo(left + w - 1, top + h);
+      ctx.moveTo(left + w - 1, top + 2);
+      ctx.lineTo(left + 1, top + h);
+      ctx.stroke();
+      ctx.lineWidth = 1;
+    } else if (cell.kind === 'sector' && g.cell >= 16) {
+      ctx.fillStyle = '#000000';
+      ctx.fillText(String(cell.id.r), left + 2, top + 1 + h * 0.3);
+    }
+  }
+
+  paintFocus(ctx) {
+    if (document.activeElement !== this.canvas || !this.focused()) return;
+    const g = this.geometry;
+    ctx.strokeStyle = '#ff6f00';
+    ctx.lineWidth = 2;
+    ctx.strokeRect(DiskMap.kLabel + this.focus.cell * g.cell, this.focus.row * g.row + 1, g.cell - 1,
+      g.row - 2);
+    ctx.lineWidth = 1;
+  }
+
+  focused() {
+    const row = this.rows[this.focus.row];
+    return row && row.cells[this.focus.cell] ? { row: this.focus.row, cell: this.focus.cell } : null;
+  }
+
+  cellAt(event) {
+    if (!this.geometry) return null;
+    const box = this.canvas.getBoundingClientRect();
+    const x = event.clientX - box.left - DiskMap.kLabel;
+    const y = event.clientY - box.top;
+    const row = Math.floor(y / this.geometry.row);
+    const cell = Math.floor(x / this.geometry.cell);
+    if (x < 0 || !this.rows[row] || !this.rows[row].cells[cell]) return null;
+    return { row, cell };
+  }
+
+  hover(event) {
+    const at = this.cellAt(event);
+    this.tell(at);
+    this.canvas.title = at ? this.info.textContent : '';
+  }
+
+  key(event) {
+    const moves = {
+      ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [1, 0],
+      Home: [0, -Infinity], End: [0, Infinity],
+    };
+    const move = moves[event.key];
+    if (!move || this.rows.length === 0) return;
+    event.preventDefault();
+    const row = Math.max(0, Math.min(this.rows.length - 1, this.focus.row + move[0]));
+    const last = Math.max(0, this.rows[row].cells.length - 1);
+    const cell = Math.max(0, Math.min(last, this.focus.cell + move[1]));
+    this.moveTo(row, cell);
+  }
+
+  moveTo(row, cell) {
+    this.focus = { row, cell };
+    this.paint();
+    this.tell(this.focused());
+  }
+
+  // What a cell holds, in words: its place, ID, size and marks.
+  tell(at) {
+    if (!at) {
+      this.info.textContent = '';
+      return;
+    }
+    const row = this.rows[at.row];
+    const cell = row.cells[at.cell];
+    const t = row.track;
+    const where = t.absent ? `track ${t.index} (not in the image)` :
+      `track ${t.index} (C ${t.cylinder} H ${t.side})`;
+    const parts = [];
+    if (cell.kind === 'sector') {
+      const { c, h, r, n } = cell.id;
+      parts.push(`${where}, sector ${cell.ordinal} of ${cell.stored} stored: C ${c} H ${h} R ${r} ` +
+        `N ${n}, ${cell.dataSize} bytes of data`);
+      // The report's words; a mark it left unsaid (it says only so many of a
+      // kind) is named from the header itself.
+      const marks = cell.marks.map((f) => f.text);
+      const said = (kind) => cell.marks.some((f) => f.kind === kind);
+      if (cell.deleted !== 0 && !said('deletedData')) marks.push('deleted data');
+      if (cell.status !== 0 && !said('status')) {
+        marks.push(`read status 0x${cell.status.toString(16).padStart(2, '0')}`);
+      }
+      parts.push(marks.length > 0 ? `marks: ${marks.join('; ')}` : 'no marks');
+    } else if (cell.kind === 'missing') {
+      parts.push(`${where}: ${cell.finding.text}`);
+    } else {
+      parts.push(`${where}: no sector`);
+    }
+    for (const read of cell.reads) parts.push(`read for ${read.file} (${read.ordinal} of ${read.of})`);
+    for (const { file, stop } of cell.stops) parts.push(`${file} stopped here: ${stop.reason}: ${stop.text}`);
+    this.info.textContent = parts.join('. ') + '.';
+  }
+}
+
+DiskMap.kLabel = 118;
+DiskMap.kFill = {
+  normal: '#cfd8dc',
+  otherSize: '#ffb74d',
+  unusual: '#fff176',
+  deleted: '#ba68c8',
+  status: '#e53935',
+};

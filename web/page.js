@@ -1,0 +1,233 @@
+// The page: takes a D88 file, hands it to the worker, which runs the
+// programs' own code, and shows what came back. Nothing here cuts, recognises
+// or diagnoses: the words and the numbers are the programs'.
+/* global DiskMap */
+'use strict';
+
+// The largest file the page takes on; the console programs have no such limit.
+const kMaxFileSize = 256 * 1024 * 1024;
+
+const $ = (id) => document.getElementById(id);
+const shiftJis = new TextDecoder('shift_jis');
+const utf8 = new TextDecoder();
+
+const page = {
+  worker: null,
+  run: 0,              // the number of the run whose results are shown
+  file: null,          // the file of that run
+  urls: [],            // the download links' object URLs, released with them
+  map: new DiskMap($('map'), $('cell-info')),
+  cuts: [],
+};
+
+// The module's code, compiled in each worker.
+const moduleCode = Uint8Array.from(atob($('module-code').textContent.trim()), (c) => c.charCodeAt(0));
+const workerUrl = URL.createObjectURL(
+  new Blob([$('worker-code').textContent], { type: 'text/javascript' }));
+
+// A fresh worker, after a failed run as at the start: a module that ran out
+// of memory takes nothing of it to the next file.
+function startWorker() {
+  if (page.worker) page.worker.terminate();
+  page.worker = new Worker(workerUrl);
+  page.worker.onmessage = ({ data }) => {
+    if (data.id !== page.run) return;  // a run that was replaced by a newer one
+    if (data.type === 'progress') showProgress(data);
+    else if (data.type === 'result') showResult(data);
+    else if (data.type === 'image') page.map.draw(data, page.cuts);
+    else if (data.type === 'error') fail(failureText(data));
+  };
+  page.worker.onerror = (event) => {
+    event.preventDefault();
+    fail('The page could not run the programs: ' + (event.message || 'the worker stopped') + '.');
+  };
+  page.worker.postMessage({ type: 'code', bytes: moduleCode });
+}
+
+function setState(state) {
+  document.body.dataset.state = state;
+}
+
+function status(text, progress) {
+  $('status-text').textContent = text;
+  const bar = $('progress');
+  bar.hidden = progress === undefined;
+  if (progress) {
+    bar.max = progress.total || 1;
+    bar.value = progress.done;
+  } else if (progress === null) {
+    bar.removeAttribute('value');
+  }
+}
+
+function chosenProgram() {
+  return document.querySelector('input[name="program"]:checked').value;
+}
+
+function choose(program) {
+  document.querySelector(`input[name="program"][value="${program}"]`).checked = true;
+}
+
+function clearResults() {
+  for (const url of page.urls) URL.revokeObjectURL(url);
+  page.urls = [];
+  page.cuts = [];
+  $('results').hidden = true;
+  for (const id of ['downloads', 'messages', 'diagnosis', 'listing', 'image', 'legend', 'stops']) {
+    $(id).replaceChildren();
+  }
+  $('program-note').textContent = '';
+  page.map.clear();
+}
+
+// Starts a run of the chosen program, or of the one the file calls for.
+function start(file, program) {
+  // A run still going is dropped with its worker.
+  if (document.body.dataset.state === 'running') startWorker();
+  clearResults();
+  page.run += 1;
+  page.file = file;
+  if (file.size > kMaxFileSize) {
+    fail(`${file.name} is ${file.size.toLocaleString('en')} bytes: the page takes files of up to ` +
+      `${kMaxFileSize / 1024 / 1024} MiB. The console programs take any size.`);
+    return;
+  }
+  setState('running');
+  status(`Reading ${file.name}`, null);
+  page.worker.postMessage({ type: 'run', id: page.run, file, program });
+}
+
+const kStages = {
+  reading: 'Reading the file',
+  recognising: 'Looking for the program and campaign disks',
+  marlrip: 'Running marlrip',
+  quenrip: 'Running quenrip',
+  explaining: 'Explaining the cuts',
+  listing: 'Listing the images',
+  mapping: 'Mapping the disk',
+};
+
+function showProgress({ stage, done, total }) {
+  status(`${kStages[stage]}…`, { done, total });
+}
+
+function failureText({ kind, message }) {
+  if (kind === 'memory') {
+    return `${page.file.name} needs more memory than this browser gives the page. ` +
+      'The console programs read it without that limit.';
+  }
+  return `The run failed: ${message}`;
+}
+
+function fail(text) {
+  status(text);
+  setState('error');
+  startWorker();
+}
+
+function appendText(parent, text, className) {
+  const span = document.createElement('span');
+  if (className) span.className = className;
+  span.textContent = text;
+  parent.append(span);
+}
+
+function download(name, bytes, label) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  page.urls.push(url);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.textContent = label;
+  const item = document.createElement('li');
+  item.append(link);
+  $('downloads').append(item);
+}
+
+function baseName(fileName) {
+  return fileName.replace(/\.[^.]*$/, '') || fileName;
+}
+
+function showResult(result) {
+  choose(result.program);
+  if (result.recognised) {
+    $('program-note').textContent = 'quenrip was chosen: the file holds its program or campaign disk.';
+  }
+  for (const segment of result.messages) {
+    appendText($('messages'), shiftJis.decode(segment.bytes), segment.stream);
+  }
+  for (const f of result.files) {
+    download(f.name, f.bytes, `${f.name} (${f.bytes.length.toLocaleString('en')} bytes)`);
+  }
+  if (result.zip) {
+    download(`${baseName(page.file.name)}-${result.program}.zip`, result.zip,
+      `All ${result.files.length} files in one zip`);
+  }
+  if (result.files.length === 0) {
+    const item = document.createElement('li');
+    item.textContent = `${result.program} wrote no file.`;
+    $('downloads').append(item);
+  }
+  appendText($('diagnosis'), shiftJis.decode(result.diagnosis));
+  appendText($('diagnosis'), shiftJis.decode(result.diagnosisErrors), 'err');
+  appendText($('listing'), shiftJis.decode(result.listing));
+  appendText($('listing'), shiftJis.decode(result.listingErrors), 'err');
+  page.cuts = result.cuts;
+  showImages(result.images, result.cuts);
+  $('results').hidden = false;
+  status(`${result.program} finished with exit status ${result.status}.`);
+  setState('done');
+}
+
+function showImages(images, cuts) {
+  const select = $('image');
+  for (const image of images) {
+    const option = document.createElement('option');
+    option.value = image.position;
+    const name = shiftJis.decode(hexBytes(image.nameBytes)).replace(/[\0-\x1f]/g, '');
+    option.textContent = `${image.position}: ${name || '(no name)'} (${image.mediaName}, ` +
+      `${image.tracks} tracks${image.verdict ? ', ' + image.verdict : ''})`;
+    select.append(option);
+  }
+  DiskMap.legend($('legend'), cuts);
+  DiskMap.stops($('stops'), cuts);
+  if (images.length === 0) return;
+  // The image the cuts read, else the first.
+  const first = cuts.length > 0 ? cuts[0].image : images[0].position;
+  select.value = images.some((i) => i.position === first) ? first : images[0].position;
+  askForImage();
+}
+
+function hexBytes(hex) {
+  return Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
+}
+
+function askForImage() {
+  page.worker.postMessage({ type: 'image', id: page.run, position: Number($('image').value) });
+}
+
+$('image').addEventListener('change', askForImage);
+$('file').addEventListener('change', () => {
+  const file = $('file').files[0];
+  if (file) start(file, 'auto');
+});
+for (const radio of document.querySelectorAll('input[name="program"]')) {
+  radio.addEventListener('change', () => {
+    if (page.file) start(page.file, chosenProgram());
+  });
+}
+
+const dropZone = document.documentElement;
+dropZone.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.body.classList.add('dragging');
+});
+dropZone.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+dropZone.addEventListener('drop', (event) => {
+  event.preventDefault();
+  document.body.classList.remove('dragging');
+  const file = event.dataTransfer.files[0];
+  if (file) start(file, 'auto');
+});
+
+startWorker();

@@ -1,0 +1,206 @@
+// The page's worker: reads the chosen file, runs the programs' own code on it
+// (a fresh module instance for every run, as a fresh process would be) and
+// sends back what each run printed, the files it wrote and d88info's report.
+// It holds the last report so that the page can ask for one image at a time.
+/* global createD88rip, fflate */
+'use strict';
+
+let compiled = null;  // the module's code, compiled once
+let report = null;    // d88info's JSON document of the last file
+let current = 0;      // the run whose results are wanted
+
+// What a run printed, in order: a segment for each stretch of one stream.
+class Printed {
+  constructor() {
+    this.segments = [];
+    this.stream = null;
+    this.buffer = new Uint8Array(1 << 12);
+    this.length = 0;
+  }
+
+  put(stream, byte) {
+    if (byte === null) return;
+    if (stream !== this.stream) {
+      this.end();
+      this.stream = stream;
+    }
+    if (this.length === this.buffer.length) {
+      const larger = new Uint8Array(this.buffer.length * 2);
+      larger.set(this.buffer);
+      this.buffer = larger;
+    }
+    this.buffer[this.length++] = byte;  // emscripten hands over signed bytes
+  }
+
+  end() {
+    if (this.length > 0) this.segments.push({ stream: this.stream, bytes: this.buffer.slice(0, this.length) });
+    this.length = 0;
+  }
+
+  // Everything one stream printed.
+  bytes(stream) {
+    const parts = this.segments.filter((p) => p.stream === stream).map((p) => p.bytes);
+    const all = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of parts) {
+      all.set(p, at);
+      at += p.length;
+    }
+    return all;
+  }
+}
+
+// One run of the module: the program's command line after its name, with
+// the file at /in/NAME and /out as the folder programs write into.
+async function runModule(program, args, input, cwd) {
+  const printed = new Printed();
+  let status = null;
+  const instance = await createD88rip({
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(compiled, imports).then((i) => receive(i, compiled));
+      return {};
+    },
+    stdin: () => null,
+    stdout: (byte) => printed.put('out', byte),
+    stderr: (byte) => printed.put('err', byte),
+    print: () => {},
+    printErr: () => {},
+    onExit: (code) => { status = code; },
+  });
+  const FS = instance.FS;
+  FS.mkdir('/in');
+  FS.mkdir('/out');
+  // The module only reads the file: every run shares the one copy.
+  FS.writeFile('/in/' + input.name, input.bytes, { canOwn: true });
+  FS.chdir(cwd);
+  try {
+    const returned = instance.callMain([program, ...args]);
+    if (status === null) status = returned;
+  } catch (e) {
+    throw outOfMemory(e) ? new PageError('memory') : e;
+  }
+  printed.end();
+  const files = [];
+  for (const name of FS.readdir('/out')) {
+    if (name === '.' || name === '..') continue;
+    files.push({ name, bytes: FS.readFile('/out/' + name) });
+  }
+  return { printed, status, files };
+}
+
+class PageError extends Error {
+  constructor(kind) {
+    super(kind);
+    this.kind = kind;
+  }
+}
+
+function outOfMemory(e) {
+  return e instanceof RangeError || /memory|OOM/i.test(String(e && e.message || e));
+}
+
+// Reads the file in pieces, telling the page how far it got.
+async function readFile(file, id) {
+  const bytes = new Uint8Array(file.size);
+  const reader = file.stream().getReader();
+  let at = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    if (id !== current) throw new PageError('superseded');
+    bytes.set(value, at);
+    at += value.length;
+    postMessage({ type: 'progress', id, stage: 'reading', done: at, total: file.size });
+  }
+  return bytes;
+}
+
+async function run({ id, file, program }) {
+  current = id;
+  report = null;
+  const stage = (name, done, total) => postMessage({ type: 'progress', id, stage: name, done, total });
+  const input = { name: file.name, bytes: await readFile(file, id) };
+  const name = input.name;
+  const steps = program === 'auto' ? 5 : 4;
+  let step = 0;
+  const next = (what) => {
+    if (id !== current) throw new PageError('superseded');
+    stage(what, step++, steps);
+  };
+
+  let recognised = false;
+  if (program === 'auto') {
+    next('recognising');
+    const quenrip = await runModule('d88info', ['--json', '--cuts', 'quenrip', name], input, '/in');
+    const doc = JSON.parse(new TextDecoder().decode(quenrip.printed.bytes('out')));
+    recognised = (doc.files[0].images || []).some(
+      (image) => image.verdict === 'program' || image.verdict === 'campaign');
+    program = recognised ? 'quenrip' : 'marlrip';
+  }
+  next(program);
+  const cut = await runModule(program, ['/in/' + name], input, '/out');
+  next('explaining');
+  const diagnosis = await runModule('d88info', ['--cuts', program, name], input, '/in');
+  next('listing');
+  const listing = await runModule('d88info', [name], input, '/in');
+  next('mapping');
+  const json = await runModule('d88info', ['--json', '--tracks', '--cuts', program, name], input,
+    '/in');
+  if (id !== current) throw new PageError('superseded');
+  report = JSON.parse(new TextDecoder().decode(json.printed.bytes('out'))).files[0];
+
+  const zipped = {};
+  for (const f of cut.files) zipped[f.name] = [f.bytes, { mtime: file.lastModified }];
+  const zip = cut.files.length > 0 ? fflate.zipSync(zipped) : null;
+  const images = (report.images || []).map((image) => ({
+    position: image.position, mediaName: image.mediaName, nameBytes: image.nameBytes,
+    verdict: image.verdict, tracks: image.tracks.length,
+  }));
+  postMessage({
+    type: 'result', id, program, recognised,
+    messages: cut.printed.segments, status: cut.status, files: cut.files, zip,
+    diagnosis: diagnosis.printed.bytes('out'), diagnosisErrors: diagnosis.printed.bytes('err'),
+    listing: listing.printed.bytes('out'), listingErrors: listing.printed.bytes('err'),
+    images, cuts: report.cuts || [],
+  });
+}
+
+// One image's tracks, each with its sectors as one flat Int32Array of
+// kSectorFields numbers a sector, handed over without a copy.
+const kSectorFields = ['c', 'h', 'r', 'n', 'count', 'density', 'deleted', 'status', 'dataSize'];
+function image({ id, position }) {
+  if (id !== current || report === null) return;
+  const found = report.images.find((i) => i.position === position);
+  if (!found) return;
+  const transfer = [];
+  const tracks = found.tracks.map((t) => {
+    const sectors = new Int32Array(t.sectors.length * kSectorFields.length);
+    t.sectors.forEach((s, i) => {
+      kSectorFields.forEach((field, j) => { sectors[i * kSectorFields.length + j] = s[field]; });
+    });
+    transfer.push(sectors.buffer);
+    return { index: t.index, cylinder: t.cylinder, side: t.side, unusual: t.unusual,
+      problems: t.problems, sectors };
+  });
+  postMessage({ type: 'image', id, position, tracks, sectorFields: kSectorFields,
+    problems: found.problems, notes: found.notes }, transfer);
+}
+
+onmessage = async ({ data }) => {
+  try {
+    if (data.type === 'code') {
+      compiled = await WebAssembly.compile(data.bytes);
+    } else if (data.type === 'run') {
+      await run(data);
+    } else if (data.type === 'image') {
+      image(data);
+    }
+  } catch (e) {
+    if (e instanceof PageError && e.kind === 'superseded') return;
+    postMessage({
+      type: 'error', id: data.id,
+      kind: e instanceof PageError ? e.kind : outOfMemory(e) ? 'memory' : 'failed',
+      message: String(e && e.message || e),
+    });
+  }
+};

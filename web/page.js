@@ -9,7 +9,26 @@ const kMaxFileSize = 256 * 1024 * 1024;
 
 const $ = (id) => document.getElementById(id);
 const shiftJis = new TextDecoder('shift_jis');
-const utf8 = new TextDecoder();
+const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
+
+// d88info prints the file's path as it was given (UTF-8 here) and a disk's
+// name as it is stored (Shift-JIS, mostly): each line is read as UTF-8 when it
+// is UTF-8, else as Shift-JIS.
+function decodeLines(bytes) {
+  let text = '';
+  for (let start = 0; start < bytes.length;) {
+    const newline = bytes.indexOf(10, start);
+    const end = newline < 0 ? bytes.length : newline + 1;
+    const line = bytes.subarray(start, end);
+    try {
+      text += strictUtf8.decode(line);
+    } catch {
+      text += shiftJis.decode(line);
+    }
+    start = end;
+  }
+  return text;
+}
 
 const page = {
   worker: null,
@@ -168,10 +187,10 @@ function showResult(result) {
     item.textContent = `${result.program} wrote no file.`;
     $('downloads').append(item);
   }
-  appendText($('diagnosis'), shiftJis.decode(result.diagnosis));
-  appendText($('diagnosis'), shiftJis.decode(result.diagnosisErrors), 'err');
-  appendText($('listing'), shiftJis.decode(result.listing));
-  appendText($('listing'), shiftJis.decode(result.listingErrors), 'err');
+  appendText($('diagnosis'), decodeLines(result.diagnosis));
+  appendText($('diagnosis'), decodeLines(result.diagnosisErrors), 'err');
+  appendText($('listing'), decodeLines(result.listing));
+  appendText($('listing'), decodeLines(result.listingErrors), 'err');
   page.cuts = result.cuts;
   showImages(result.images, result.cuts);
   $('results').hidden = false;
@@ -209,6 +228,8 @@ function askForImage() {
 $('image').addEventListener('change', askForImage);
 $('file').addEventListener('change', () => {
   const file = $('file').files[0];
+  // Emptied, so that choosing the same file again runs it again.
+  $('file').value = '';
   if (file) start(file, 'auto');
 });
 for (const radio of document.querySelectorAll('input[name="program"]')) {

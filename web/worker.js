@@ -5,7 +5,7 @@
 /* global createD88rip, fflate */
 'use strict';
 
-let compiled = null;  // the module's code, compiled once
+let compiled = null;  // the module's code, compiled once: a promise
 let report = null;    // d88info's JSON document of the last file
 let current = 0;      // the run whose results are wanted
 
@@ -53,11 +53,15 @@ class Printed {
 // One run of the module: the program's command line after its name, with
 // the file at /in/NAME and /out as the folder programs write into.
 async function runModule(program, args, input, cwd) {
+  const code = await compiled;
   const printed = new Printed();
   let status = null;
-  const instance = await createD88rip({
+  // emscripten's loader waits for ever on an instance that never comes.
+  let failed;
+  const failure = new Promise((resolve, reject) => { failed = reject; });
+  const instance = await Promise.race([failure, createD88rip({
     instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(compiled, imports).then((i) => receive(i, compiled));
+      WebAssembly.instantiate(code, imports).then((i) => receive(i, code), failed);
       return {};
     },
     stdin: () => null,
@@ -65,8 +69,8 @@ async function runModule(program, args, input, cwd) {
     stderr: (byte) => printed.put('err', byte),
     print: () => {},
     printErr: () => {},
-    onExit: (code) => { status = code; },
-  });
+    onExit: (exitStatus) => { status = exitStatus; },
+  })]);
   const FS = instance.FS;
   FS.mkdir('/in');
   FS.mkdir('/out');
@@ -189,7 +193,8 @@ function image({ id, position }) {
 onmessage = async ({ data }) => {
   try {
     if (data.type === 'code') {
-      compiled = await WebAssembly.compile(data.bytes);
+      compiled = WebAssembly.compile(data.bytes);
+      compiled.catch(() => {});  // told with the first run
     } else if (data.type === 'run') {
       await run(data);
     } else if (data.type === 'image') {

@@ -1,0 +1,90 @@
+# Builds the web page with emscripten beside this build (in web-page/) and
+# tests it in Chromium, driven by Playwright from npm: the same files, messages
+# and diagnosis as the native programs of this build give.
+#
+# RIP_WEB_TESTS: ON requires emscripten, chromium, node and npm; AUTO uses them
+# where they are installed, and requires them where the environment sets CI.
+set(RIP_WEB_TESTS AUTO CACHE STRING "Build the web page and test it in Chromium: ON, OFF or AUTO")
+set_property(CACHE RIP_WEB_TESTS PROPERTY STRINGS ON OFF AUTO)
+set(RIP_EMSCRIPTEN_TOOLCHAIN /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+  CACHE FILEPATH "Emscripten's CMake toolchain file")
+
+find_program(RIP_CHROMIUM NAMES chromium chromium-browser)
+find_program(RIP_NODE NAMES node nodejs)
+find_program(RIP_NPM npm)
+
+set(missing "")
+if(NOT EXISTS ${RIP_EMSCRIPTEN_TOOLCHAIN})
+  list(APPEND missing emscripten)
+endif()
+foreach(tool RIP_CHROMIUM RIP_NODE RIP_NPM)
+  if(NOT ${tool})
+    string(TOLOWER ${tool} name)
+    string(REPLACE "rip_" "" name ${name})
+    list(APPEND missing ${name})
+  endif()
+endforeach()
+if(RIP_WEB_TESTS STREQUAL "AUTO" AND NOT DEFINED ENV{CI})
+  if(missing)
+    message(STATUS "Web page build and browser tests: off (no ${missing})")
+    return()
+  endif()
+elseif(NOT RIP_WEB_TESTS)
+  return()
+endif()
+if(missing)
+  message(FATAL_ERROR "The web page and its tests need emscripten, chromium and npm (no ${missing})")
+endif()
+
+# Playwright and the zip library, as package-lock.json pins them.
+if(NOT EXISTS ${PROJECT_SOURCE_DIR}/node_modules/playwright-core/package.json)
+  message(STATUS "Installing the page's npm packages (npm ci)")
+  execute_process(COMMAND ${RIP_NPM} ci --ignore-scripts --no-audit --no-fund
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} COMMAND_ERROR_IS_FATAL ANY)
+endif()
+
+include(ExternalProject)
+set(web_dir ${CMAKE_BINARY_DIR}/web-page)
+ExternalProject_Add(web_page_build
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${web_dir}
+  CMAKE_ARGS
+    -DCMAKE_TOOLCHAIN_FILE=${RIP_EMSCRIPTEN_TOOLCHAIN}
+    -DCMAKE_BUILD_TYPE=Release
+    -DBUILD_TESTING=OFF
+    -DRIP_WARNINGS_AS_ERRORS=${RIP_WARNINGS_AS_ERRORS}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
+
+# The damaged program disks and the crafted worst case the page is run on.
+add_executable(make_web_disks ${CMAKE_CURRENT_SOURCE_DIR}/web/make_web_disks.cpp)
+target_link_libraries(make_web_disks PRIVATE bench_disks)
+rip_warnings(make_web_disks)
+set(web_disks ${CMAKE_BINARY_DIR}/web-disks)
+add_custom_command(
+  OUTPUT ${web_disks}/worst-64M.d88
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${web_disks}
+  COMMAND make_web_disks ${web_disks}
+  DEPENDS make_web_disks
+  COMMENT "Making the browser tests' disks in ${web_disks}")
+add_custom_target(web_disks ALL DEPENDS ${web_disks}/worst-64M.d88 web_page_build)
+
+# Chromium and Playwright keep their profiles and downloads in TMPDIR: one in
+# the build tree, emptied by the tests, so that nothing stays in the system's.
+set(web_tmp ${CMAKE_BINARY_DIR}/web-tmp)
+file(MAKE_DIRECTORY ${web_tmp})
+set(web_env
+  RIP_WEB_PAGE=${web_dir}/d88rip.html
+  RIP_TOOLS_DIR=$<TARGET_FILE_DIR:marlrip>
+  RIP_SAMPLES=${CMAKE_BINARY_DIR}/samples
+  RIP_WEB_DISKS=${web_disks}
+  RIP_CHROMIUM=${RIP_CHROMIUM}
+  RIP_VERSION=${PROJECT_VERSION}
+  TMPDIR=${web_tmp})
+foreach(suite cuts page map)
+  add_test(NAME web.${suite}
+    COMMAND ${CMAKE_COMMAND} -E env ${web_env}
+      ${RIP_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/web/${suite}.test.mjs
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(web.${suite} PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
+endforeach()

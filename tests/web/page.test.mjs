@@ -1,0 +1,186 @@
+// The page as a whole: where it opens from, what it asks of the network,
+// which program it picks, files in a row, a Japanese file name, files too
+// large for it, and the crafted worst case.
+import assert from 'node:assert/strict';
+import { copyFileSync, readFileSync, truncateSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  launch, nativeResults, openPage, pagePath, pageResults, runPage, samples, scratch, version,
+  waitForRun, webDisks,
+} from './support.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+async function freshPage(t, url) {
+  const opened = await openPage(browser, url);
+  t.after(() => opened.context.close());
+  return opened;
+}
+
+const checkedProgram = (page) =>
+  page.locator('input[name="program"]:checked').evaluate((radio) => radio.value);
+
+test('opened from disk, it shows its version and asks nothing of the network',
+  { timeout: 60_000 }, async (t) => {
+    const { page, requests, errors } = await freshPage(t);
+    assert.ok(page.url().startsWith('file://'));
+    assert.equal(await page.locator('#version').textContent(), version);
+    assert.equal(await runPage(page, join(samples, 'game.d88')), 'done');
+    await pageResults(page);
+    assert.deepEqual(requests, []);
+    assert.deepEqual(errors, []);
+  });
+
+test('served by a static host it works the same and asks for nothing more',
+  { timeout: 60_000 }, async (t) => {
+    const html = readFileSync(pagePath);
+    const served = [];
+    const server = createServer((request, response) => {
+      served.push(request.url);
+      response.writeHead(request.url === '/d88rip.html' ? 200 : 404,
+        { 'content-type': 'text/html; charset=utf-8' });
+      response.end(request.url === '/d88rip.html' ? html : '');
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    t.after(() => new Promise((resolve) => server.close(resolve)));
+    const url = `http://127.0.0.1:${server.address().port}/d88rip.html`;
+    const { page, requests } = await freshPage(t, url);
+    assert.equal(await runPage(page, join(samples, 'sample.d88')), 'done');
+    const shown = await pageResults(page);
+    const native = nativeResults(join(samples, 'sample.d88'), 'marlrip', t.after.bind(t));
+    assert.deepEqual([...shown.files.keys()].sort(), [...native.files.keys()].sort());
+    assert.deepEqual(requests, []);
+    assert.deepEqual(served, ['/d88rip.html']);
+  });
+
+test('quenrip is chosen for a program or campaign disk, marlrip otherwise',
+  { timeout: 60_000 }, async (t) => {
+    const cases = [
+      ['game.d88', 'quenrip', 'quenrip was chosen: the file holds its program or campaign disk.'],
+      ['sample.d88', 'marlrip', ''],
+      ['damaged.d88', 'marlrip', ''],
+    ];
+    for (const [disk, program, note] of cases) {
+      const { page } = await freshPage(t);
+      assert.equal(await runPage(page, join(samples, disk)), 'done');
+      assert.equal(await checkedProgram(page), program, disk);
+      assert.equal(await page.locator('#program-note').textContent(), note, disk);
+    }
+  });
+
+test('a second file shows only its own results', { timeout: 60_000 }, async (t) => {
+  const { page } = await freshPage(t);
+  assert.equal(await runPage(page, join(samples, 'game.d88')), 'done');
+  assert.equal(await runPage(page, join(samples, 'sample.d88')), 'done');
+  const shown = await pageResults(page);
+  const native = nativeResults(join(samples, 'sample.d88'), 'marlrip', t.after.bind(t));
+  assert.deepEqual([...shown.files.keys()].sort(), [...native.files.keys()].sort());
+  assert.equal(shown.zip.name, 'sample-marlrip.zip');
+  assert.equal(shown.out, native.out);
+  assert.equal(shown.diagnosis, native.diagnosis);
+  assert.equal(shown.listing, native.listing);
+  assert.equal(await checkedProgram(page), 'marlrip');
+  assert.equal(await page.locator('#image option').count(), 1);
+  assert.equal(await page.locator('#program-note').textContent(), '');
+});
+
+test('a file chosen while another runs replaces it', { timeout: 120_000 }, async (t) => {
+  const { page } = await freshPage(t);
+  await page.getByLabel('D88 file').setInputFiles(join(webDisks, 'worst-64M.d88'));
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  assert.equal(await runPage(page, join(samples, 'sample.d88')), 'done');
+  const shown = await pageResults(page);
+  assert.deepEqual([...shown.files.keys()].sort(), ['DRIVER', 'MUS00', 'MUS01']);
+  // Nothing of the first run arrives later.
+  await page.waitForTimeout(3000);
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'done');
+  assert.deepEqual(await page.locator('#downloads a[download]').evaluateAll(
+    (links) => links.map((a) => a.download)), ['DRIVER', 'MUS00', 'MUS01', 'sample-marlrip.zip']);
+});
+
+test('a file name in Japanese, and a disk name in Shift-JIS', { timeout: 60_000 }, async (t) => {
+  const dir = scratch(t.after.bind(t));
+  const disk = join(dir, '\u30b2\u30fc\u30e0.d88');  // ゲーム.d88
+  copyFileSync(join(webDisks, 'shift-jis-name.d88'), disk);
+  const { page } = await freshPage(t);
+  assert.equal(await runPage(page, disk), 'done');
+  const shown = await pageResults(page);
+  const native = nativeResults(disk, 'quenrip', t.after.bind(t));
+  assert.equal(shown.zip.name, '\u30b2\u30fc\u30e0-quenrip.zip');
+  for (const [name, bytes] of native.files) assert.ok(shown.files.get(name).equals(bytes), name);
+  assert.ok(shown.diagnosis.startsWith('\u30b2\u30fc\u30e0.d88: what quenrip finds and cuts\n'));
+  assert.equal(shown.diagnosis, native.diagnosis);
+  assert.equal(shown.listing, native.listing);
+  assert.ok(shown.listing.startsWith('\u30b2\u30fc\u30e0.d88: 1 image, '));
+  assert.match(shown.listing, /\nimage 1: name "\u30b2\u30fc\u30e0", /);
+  assert.match(await page.locator('#image option').textContent(), /^1: \u30b2\u30fc\u30e0 \(2D/);
+});
+
+test('a file over 256 MiB is refused with a clear message, and the next is taken',
+  { timeout: 60_000 }, async (t) => {
+    const dir = scratch(t.after.bind(t));
+    const large = join(dir, 'large.d88');
+    writeFileSync(large, '');
+    truncateSync(large, 256 * 1024 * 1024 + 1);  // sparse: nothing is written
+    const { page } = await freshPage(t);
+    assert.equal(await runPage(page, large), 'error');
+    assert.equal(await page.locator('#status-text').textContent(),
+      'large.d88 is 268,435,457 bytes: the page takes files of up to 256 MiB. ' +
+      'The console programs take any size.');
+    assert.equal(await page.locator('#downloads a').count(), 0);
+    assert.equal(await runPage(page, join(samples, 'sample.d88')), 'done');
+    assert.equal(await page.locator('#downloads a[download]').count(), 4);
+  });
+
+test('a run that fails leaves the page working for the next file', { timeout: 60_000 },
+  async (t) => {
+    const { page } = await freshPage(t);
+    // A module that can no longer start is what running out of memory leaves.
+    await page.evaluate(() => {
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, transfer) {
+        if (message.type === 'code') message = { ...message, bytes: new Uint8Array(8) };
+        Worker.prototype.postMessage = post;
+        return post.call(this, message, transfer);
+      };
+      startWorker();
+    });
+    assert.equal(await runPage(page, join(samples, 'sample.d88')), 'error');
+    assert.match(await page.locator('#status-text').textContent(), /^The run failed: /);
+    assert.equal(await runPage(page, join(samples, 'sample.d88')), 'done');
+    assert.equal(await page.locator('#downloads a[download]').count(), 4);
+  });
+
+test('the 64 MiB worst case: progress is shown and the page stays responsive',
+  { timeout: 180_000 }, async (t) => {
+    const disk = join(webDisks, 'worst-64M.d88');
+    const { page } = await freshPage(t);
+    const started = Date.now();
+    await page.getByLabel('D88 file').setInputFiles(disk);
+    // While the worker runs, the page answers, shows how far it got, and a
+    // timer on it keeps firing.
+    await page.evaluate(() => {
+      window.ticks = 0;
+      window.ticker = setInterval(() => { window.ticks += 1; }, 10);
+    });
+    const seen = new Set();
+    while (await page.evaluate(() => document.body.dataset.state) === 'running') {
+      seen.add(await page.locator('#status-text').textContent());
+      await page.waitForTimeout(20);
+    }
+    const elapsed = Date.now() - started;
+    assert.equal(await waitForRun(page), 'done');
+    assert.ok(seen.size >= 3, `the steps shown: ${[...seen]}`);
+    assert.ok(await page.evaluate(() => window.ticks) > 0);
+    const shown = await pageResults(page);
+    const native = nativeResults(disk, 'quenrip', t.after.bind(t));
+    assert.deepEqual([...shown.files.keys()].sort(), [...native.files.keys()].sort());
+    for (const [name, bytes] of native.files) assert.ok(shown.files.get(name).equals(bytes), name);
+    assert.equal(shown.diagnosis, native.diagnosis);
+    t.diagnostic(`from choosing the file to the downloads: ${elapsed} ms`);
+  });

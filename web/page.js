@@ -105,6 +105,7 @@ function start(file, program) {
   if (document.body.dataset.state === 'running') startWorker();
   clearResults();
   page.run += 1;
+  document.body.dataset.run = page.run;
   page.file = file;
   if (file.size > kMaxFileSize) {
     fail(`${file.name} is ${file.size.toLocaleString('en')} bytes: the page takes files of up to ` +

@@ -162,6 +162,7 @@ test('the 64 MiB worst case: progress is shown and the page stays responsive',
     const { page } = await freshPage(t);
     const started = Date.now();
     await page.getByLabel('D88 file').setInputFiles(disk);
+    await page.waitForFunction(() => document.body.dataset.run === '1');
     // While the worker runs, the page answers, shows how far it got, and a
     // timer on it keeps firing.
     await page.evaluate(() => {

@@ -64,20 +64,24 @@ export async function openPage(browser, url = pageUrl) {
   return { page, context, requests, errors };
 }
 
-export async function waitForRun(page, timeout = 30_000) {
-  await page.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state), null,
-    { timeout });
+const runNumber = (page) => page.evaluate(() => Number(document.body.dataset.run || 0));
+
+// Waits for the run after run number `after` to finish; returns its state.
+export async function waitForRun(page, after = 0, timeout = 30_000) {
+  await page.waitForFunction((n) => Number(document.body.dataset.run || 0) > n &&
+    ['done', 'error'].includes(document.body.dataset.state), after, { timeout });
   return page.evaluate(() => document.body.dataset.state);
 }
 
 // Chooses the file (and the program, when given), then waits for the run.
 export async function runPage(page, file, program) {
+  let before = await runNumber(page);
   await page.getByLabel('D88 file').setInputFiles(file);
-  let state = await waitForRun(page);
-  // Another program runs again at once: the page is running when check returns.
+  let state = await waitForRun(page, before);
   if (program && state === 'done' && !(await page.getByLabel(program).isChecked())) {
+    before = await runNumber(page);
     await page.getByLabel(program).check();
-    state = await waitForRun(page);
+    state = await waitForRun(page, before);
   }
   return state;
 }

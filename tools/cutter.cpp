@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/console_text.h"
 #include "tools/disk_scan.h"
 #include "tools/messages.h"
 #include "tools/native_path.h"
@@ -72,13 +73,13 @@ CutResult cutFile(const char* fileName, std::int32_t track, std::int32_t c, std:
   // A run that stopped early must not carry what an earlier cut left behind.
   std::fill(cutBuffer.begin() + delivered, cutBuffer.begin() + total, std::uint8_t{0});
 
-  std::printf(kProgressFormat, fileName);
+  printFormatted(stdout, kProgressFormat, fileName);
   const auto bytes = std::span(cutBuffer).subspan(static_cast<std::size_t>(skip),
                                                   static_cast<std::size_t>(length));
   if (writeOutput(fileName, bytes)) return CutResult::written;
   // Keeps the progress line ahead of the error when both streams go to one place.
   std::fflush(stdout);
-  std::fprintf(stderr, kWriteErrorFormat, fileName);
+  printFormatted(stderr, kWriteErrorFormat, fileName);
   return CutResult::writeFailed;
 }
 
@@ -95,11 +96,11 @@ bool runCuts(std::span<const Cut> cuts) {
 
 bool openImageFromCommandLine(int argc, char** argv, const char* usageLine) {
   if (argc != 2) {
-    std::fputs(usageLine, stderr);
+    printText(stderr, usageLine);
     return false;
   }
   if (!theDisk.open(argv[1])) {
-    std::fputs(kOpenErrorText, stderr);
+    printText(stderr, kOpenErrorText);
     return false;
   }
   imagePath = argv[1];

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 
+#include "tools/console_text.h"
 #include "tools/cutter.h"
 #include "tools/disk_scan.h"
 
@@ -35,7 +36,7 @@ int runQuenrip(int argc, char** argv) {
   scanDisks(theDisk, cutBuffer,
             [&](std::int32_t k, std::span<const std::uint8_t>, std::size_t kind) {
               if (kind == kDiskKinds.size()) return;
-              std::printf(kAnnouncements[kind], k + 1);
+              printFormatted(stdout, kAnnouncements[kind], k + 1);
               allWritten = runCuts(kDiskKinds[kind].cuts) && allWritten;
             });
   return exitStatus(allWritten);

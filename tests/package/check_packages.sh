@@ -4,12 +4,15 @@
 # they print and every file they cut must equal what the programs of a native
 # build print and cut. Also checks what each package holds, that the Linux
 # programs are static, that README.txt has CR LF line ends, and the version.
+# The web package's page must be, byte for byte, the page the browser tests
+# of the native build ran.
 # Usage: tests/package/check_packages.sh NATIVE_BUILD_DIR   (from the project root)
 set -euo pipefail
 native=$(cd "${1:?usage: tests/package/check_packages.sh NATIVE_BUILD_DIR}" && pwd)
 version=$(sed -n 's/^project(d88rip VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 linux_package=$PWD/dist/d88rip-$version-linux-x86_64.tar.gz
 windows_package=$PWD/dist/d88rip-$version-windows-x64.zip
+web_package=$PWD/dist/d88rip-$version-web.zip
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
@@ -31,15 +34,22 @@ fail() {
 cd "$work"
 cmake -E tar xf "$linux_package"
 cmake -E tar xf "$windows_package"
+cmake -E tar xf "$web_package"
 linux=$work/d88rip-$version-linux-x86_64
 windows=$work/d88rip-$version-windows-x64
+web=$work/d88rip-$version-web
 
 expected_linux="bin/d88info bin/marlrip bin/quenrip share/doc/d88rip/README share/man/man1/d88info.1 share/man/man1/marlrip.1 share/man/man1/quenrip.1"
 expected_windows="README.txt d88info.exe marlrip.exe quenrip.exe"
+expected_web="README.txt d88rip.html"
 [ "$(cd "$linux" && find . -type f | sed 's|^\./||' | sort | xargs)" = "$expected_linux" ] ||
   fail "the Linux package holds $(cd "$linux" && find . -type f | sort | xargs)"
 [ "$(cd "$windows" && find . -type f | sed 's|^\./||' | sort | xargs)" = "$expected_windows" ] ||
   fail "the Windows package holds $(cd "$windows" && find . -type f | sort | xargs)"
+[ "$(cd "$web" && find . -type f | sed 's|^\./||' | sort | xargs)" = "$expected_web" ] ||
+  fail "the web package holds $(cd "$web" && find . -type f | sort | xargs)"
+cmp -s "$web/d88rip.html" "$native/web-page/d88rip.html" ||
+  fail "the web package's d88rip.html is not the page the browser tests ran"
 
 for program in marlrip quenrip d88info; do
   if readelf -d "$linux/bin/$program" | grep -q NEEDED; then fail "$program is not static"; fi
@@ -48,9 +58,11 @@ for program in marlrip quenrip d88info; do
     fail "$program.exe is not stripped"
   fi
 done
-if grep -q $'[^\r]$' "$windows/README.txt" || ! grep -q $'\r$' "$windows/README.txt"; then
-  fail "README.txt does not end every line with CR LF"
-fi
+for readme in "$windows/README.txt" "$web/README.txt"; do
+  if grep -q $'[^\r]$' "$readme" || ! grep -q $'\r$' "$readme"; then
+    fail "$readme does not end every line with CR LF"
+  fi
+done
 if grep -q $'\r' "$linux/share/doc/d88rip/README"; then fail "the Linux README has CR"; fi
 
 mkdir -p "$WINEPREFIX" "$TMPDIR"

@@ -25,8 +25,8 @@ bool writeToConsole(std::FILE* stream, const char* text, std::size_t size) {
   DWORD mode = 0;
   if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) return false;
   std::array<wchar_t, kLineRoom> decoded{};
-  const int length = MultiByteToWideChar(kShiftJis, 0, text, static_cast<int>(size),
-                                         decoded.data(), static_cast<int>(decoded.size()));
+  const int length = MultiByteToWideChar(kShiftJis, 0, text, static_cast<int>(size), decoded.data(),
+                                         static_cast<int>(decoded.size()));
   if (length <= 0) return false;
   std::array<wchar_t, 2 * kLineRoom> wide{};
   std::size_t used = 0;

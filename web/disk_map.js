@@ -254,6 +254,18 @@ class DiskMap {
     this.focus = { row, cell };
     this.paint();
     this.tell(this.focused());
+    this.scrollToFocus();
+  }
+
+  // Keeps the focused cell in the scrolled box's view.
+  scrollToFocus() {
+    const g = this.geometry;
+    const box = this.canvas.parentElement;
+    const show = (start, size, scroll, view) =>
+      start < scroll ? start : start + size > scroll + view ? start + size - view : scroll;
+    box.scrollTop = show(this.focus.row * g.row, g.row, box.scrollTop, box.clientHeight);
+    box.scrollLeft = show(DiskMap.kLabel + this.focus.cell * g.cell, g.cell, box.scrollLeft,
+      box.clientWidth);
   }
 
   // What a cell holds, in words: its place, ID, size and marks.

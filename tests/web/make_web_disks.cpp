@@ -65,10 +65,9 @@ fixture::Bytes diskOfSize(const char* name, std::uint8_t media, int tracks, int 
   for (int t = 0; t < tracks; ++t) {
     std::vector<fixture::Sector> track;
     for (int r = 1; r <= sectors; ++r) {
-      track.push_back(fixture::makeSector(static_cast<std::uint8_t>(t / 2),
-                                          static_cast<std::uint8_t>(t % 2),
-                                          static_cast<std::uint8_t>(r), n,
-                                          fixture::sectorData(t, r, std::size_t{128} << n)));
+      track.push_back(fixture::makeSector(
+          static_cast<std::uint8_t>(t / 2), static_cast<std::uint8_t>(t % 2),
+          static_cast<std::uint8_t>(r), n, fixture::sectorData(t, r, std::size_t{128} << n)));
     }
     image.track(t, track);
   }
@@ -100,7 +99,8 @@ int main(int argc, char** argv) {
         write("trackPastFileEnd", fixture::firstBytes(whole, kTrackStart));
         write("noSuchSector", withSector(false, nullptr));
         write("shortData", withSector(true, [](fixture::Sector& s) { s.data.resize(200); }));
-        write("fileEnds", fixture::firstBytes(whole, kSectorStart + fixture::kSectorHeaderSize + 100));
+        write("fileEnds",
+              fixture::firstBytes(whole, kSectorStart + fixture::kSectorHeaderSize + 100));
         fixture::writeFile(dir / "no-image.d88", fixture::Bytes(100, 0));
         fixture::writeFile(dir / "marks.d88", markedDisk());
         // "ゲーム" (game) in Shift-JIS, as Japanese disks name themselves.
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
         fixture::writeFile(dir / "64-images.d88", manyImages());
         // The crafted file whose report is the largest: 64 MiB of images
         // that overlap, each run's headers spread 16 KiB apart.
-        fixture::writeFile(dir / "worst-64M.d88",
-                           bench::overlappingImages(std::size_t{64} << 20, bench::kQuenripTracks,
-                                                    16384));
+        fixture::writeFile(
+            dir / "worst-64M.d88",
+            bench::overlappingImages(std::size_t{64} << 20, bench::kQuenripTracks, 16384));
       });
 }

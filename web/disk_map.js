@@ -134,9 +134,10 @@ class DiskMap {
 
   layout() {
     const most = Math.max(1, ...this.rows.map((r) => r.cells.length));
-    const room = Math.max(320, (this.canvas.parentElement.clientWidth || 960) - DiskMap.kLabel - 8);
+    const room = Math.max(320,
+      (this.canvas.parentElement.clientWidth || 960) - DiskMap.kLabel - DiskMap.kNotes);
     const cell = Math.max(3, Math.min(24, Math.floor(room / most)));
-    this.geometry = { cell, row: 18, width: DiskMap.kLabel + most * cell + 4, most };
+    this.geometry = { cell, row: 18, width: DiskMap.kLabel + most * cell + DiskMap.kNotes, most };
     const scale = window.devicePixelRatio || 1;
     this.canvas.width = Math.ceil(this.geometry.width * scale);
     this.canvas.height = Math.ceil(Math.max(1, this.rows.length) * this.geometry.row * scale);
@@ -168,8 +169,19 @@ class DiskMap {
       ctx.fillText(t.absent ? `${t.index} not in image` : `${t.index} C${t.cylinder} H${t.side}`, 2,
         top + g.row / 2);
       row.cells.forEach((cell, x) => this.paintCell(ctx, cell, DiskMap.kLabel + x * g.cell, top));
+      ctx.fillStyle = '#37474f';
+      ctx.fillText(DiskMap.rowNote(row), DiskMap.kLabel + row.cells.length * g.cell + 6,
+        top + g.row / 2);
     });
     this.paintFocus(ctx);
+  }
+
+  // After a row's cells: the files read from the track, and the runs that
+  // stopped on it with why.
+  static rowNote(row) {
+    const read = new Set(row.cells.flatMap((c) => c.reads.map((r) => r.file)));
+    const stops = row.cells.flatMap((c) => c.stops.map(({ file, stop }) => `\u00d7 ${file}: ${stop.reason}`));
+    return [...read, ...stops].join('  ');
   }
 
   paintCell(ctx, cell, left, top) {
@@ -304,7 +316,8 @@ class DiskMap {
   }
 }
 
-DiskMap.kLabel = 118;
+DiskMap.kLabel = 118;  // room for a row's track, C and H
+DiskMap.kNotes = 320;  // room for a row's files and stops
 DiskMap.kFill = {
   normal: '#cfd8dc',
   otherSize: '#ffb74d',

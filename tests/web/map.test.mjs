@@ -62,6 +62,15 @@ describe('the damaged sample under marlrip', () => {
       'track 46 (the track holds it with N 2 (512 bytes))',
       '\u00d7 MUS01 (image 1): trackAbsent: track 48 (C 24 H 0) R 3 N 1: track 48 is not in the image',
     ]);
+    // Each row names, after its cells, the files read from it and the runs
+    // that stopped on it.
+    const notes = await page.evaluate(() => Object.fromEntries(page.map.rows
+      .map((row) => [row.track.index, DiskMap.rowNote(row)]).filter(([, note]) => note !== '')));
+    assert.deepEqual(notes, {
+      45: 'DRIVER  MUS00',
+      46: 'MUS00  \u00d7 MUS00: noSuchSector',
+      48: '\u00d7 MUS01: trackAbsent',
+    });
     const legend = await page.locator('#legend li[data-kind="cut"]').allTextContents();
     assert.deepEqual(legend, ['read for DRIVER', 'read for MUS00', 'read for MUS01']);
   });

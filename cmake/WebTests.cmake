@@ -36,12 +36,8 @@ if(missing)
   message(FATAL_ERROR "The web page and its tests need emscripten, chromium and npm (no ${missing})")
 endif()
 
-# Playwright and the zip library, as package-lock.json pins them.
-if(NOT EXISTS ${PROJECT_SOURCE_DIR}/node_modules/playwright-core/package.json)
-  message(STATUS "Installing the page's npm packages (npm ci)")
-  execute_process(COMMAND ${RIP_NPM} ci --ignore-scripts --no-audit --no-fund
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} COMMAND_ERROR_IS_FATAL ANY)
-endif()
+include(${PROJECT_SOURCE_DIR}/cmake/NpmPackages.cmake)
+rip_npm_packages(playwright-core/package.json)
 
 include(ExternalProject)
 set(web_dir ${CMAKE_BINARY_DIR}/web-page)

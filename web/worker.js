@@ -112,6 +112,7 @@ async function readFile(file, id) {
     const { done, value } = await reader.read();
     if (done) break;
     if (id !== current) throw new PageError('superseded');
+    if (at + value.length > bytes.length) throw new Error('the file grew while it was read');
     bytes.set(value, at);
     at += value.length;
     postMessage({ type: 'progress', id, stage: 'reading', done: at, total: file.size });
@@ -154,7 +155,7 @@ async function run({ id, file, program }) {
   report = JSON.parse(new TextDecoder().decode(json.printed.bytes('out'))).files[0];
 
   const zipped = {};
-  for (const f of cut.files) zipped[f.name] = [f.bytes, { mtime: file.lastModified }];
+  for (const f of cut.files) zipped[f.name] = f.bytes;
   const zip = cut.files.length > 0 ? fflate.zipSync(zipped) : null;
   const images = (report.images || []).map((image) => ({
     position: image.position, mediaName: image.mediaName, nameBytes: image.nameBytes,

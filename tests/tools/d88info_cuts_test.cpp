@@ -248,9 +248,9 @@ TEST_P(Agreement, D88infoSaysExactlyWhatTheProgramWrites) {
         rip_test::runProgram("d88info", {"--cuts", program, "disk.d88"}, infoDir.path());
     const auto json =
         rip_test::runProgram("d88info", {"--json", "--cuts", program, "disk.d88"}, infoDir.path());
-    ASSERT_EQ(cut.exitStatus, 0) << c.what;
-    ASSERT_EQ(info.exitStatus, 0) << c.what;
-    ASSERT_EQ(json.exitStatus, 0) << c.what;
+    ASSERT_EQ(cut.exitStatus, 0) << c.what << "\n" << cut.err;
+    ASSERT_EQ(info.exitStatus, 0) << c.what << "\n" << info.err;
+    ASSERT_EQ(json.exitStatus, 0) << c.what << "\n" << json.err;
     EXPECT_EQ(jsonCuts(json.out), cutLines(info.out)) << c.what;
     std::set<std::string> expected{"disk.d88"};
     for (const auto& [name, said] : cutLines(info.out)) {

@@ -126,21 +126,32 @@ async function run({ id, file, program }) {
   const stage = (name, done, total) => postMessage({ type: 'progress', id, stage: name, done, total });
   const input = { name: file.name, bytes: await readFile(file, id) };
   const name = input.name;
+  // Recognising the disks may make mapping unneeded.
   const steps = program === 'auto' ? 5 : 4;
   let step = 0;
   const next = (what) => {
     if (id !== current) throw new PageError('superseded');
     stage(what, step++, steps);
   };
+  // d88info's whole report on the file, with what the program's cuts find.
+  const mapFor = async (cutter) => {
+    const json = await runModule('d88info', ['--json', '--tracks', '--cuts', cutter, name], input,
+      '/in');
+    if (id !== current) throw new PageError('superseded');
+    return JSON.parse(new TextDecoder().decode(json.printed.bytes('out'))).files[0];
+  };
 
+  // The program for the file, unless one was chosen: quenrip's report tells
+  // whether it holds the program or the campaign disk, and serves as the map
+  // when it does.
   let recognised = false;
   if (program === 'auto') {
     next('recognising');
-    const quenrip = await runModule('d88info', ['--json', '--cuts', 'quenrip', name], input, '/in');
-    const doc = JSON.parse(new TextDecoder().decode(quenrip.printed.bytes('out')));
-    recognised = (doc.files[0].images || []).some(
+    const quenrip = await mapFor('quenrip');
+    recognised = (quenrip.images || []).some(
       (image) => image.verdict === 'program' || image.verdict === 'campaign');
     program = recognised ? 'quenrip' : 'marlrip';
+    if (recognised) report = quenrip;
   }
   next(program);
   const cut = await runModule(program, ['/in/' + name], input, '/out');
@@ -148,11 +159,10 @@ async function run({ id, file, program }) {
   const diagnosis = await runModule('d88info', ['--cuts', program, name], input, '/in');
   next('listing');
   const listing = await runModule('d88info', [name], input, '/in');
-  next('mapping');
-  const json = await runModule('d88info', ['--json', '--tracks', '--cuts', program, name], input,
-    '/in');
-  if (id !== current) throw new PageError('superseded');
-  report = JSON.parse(new TextDecoder().decode(json.printed.bytes('out'))).files[0];
+  if (report === null) {
+    next('mapping');
+    report = await mapFor(program);
+  }
 
   const zipped = {};
   for (const f of cut.files) zipped[f.name] = f.bytes;

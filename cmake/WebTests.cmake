@@ -62,7 +62,7 @@ add_custom_command(
   COMMAND make_web_disks ${web_disks}
   DEPENDS make_web_disks
   COMMENT "Making the browser tests' disks in ${web_disks}")
-add_custom_target(web_disks ALL DEPENDS ${web_disks}/worst-64M.d88 web_page_build)
+add_custom_target(web_disks ALL DEPENDS ${web_disks}/worst-64M.d88)
 
 # Chromium and Playwright keep their profiles and downloads in TMPDIR: one in
 # the build tree, emptied by the tests, so that nothing stays in the system's.

@@ -44,8 +44,8 @@ const moduleCode = Uint8Array.from(atob($('module-code').textContent.trim()), (c
 const workerUrl = URL.createObjectURL(
   new Blob([$('worker-code').textContent], { type: 'text/javascript' }));
 
-// A fresh worker, after a failed run as at the start: a module that ran out
-// of memory takes nothing of it to the next file.
+// A fresh worker, at the start and for the run after a failed one: a module
+// that ran out of memory takes nothing of it to the next file.
 function startWorker() {
   if (page.worker) page.worker.terminate();
   page.worker = new Worker(workerUrl);
@@ -101,8 +101,8 @@ function clearResults() {
 
 // Starts a run of the chosen program, or of the one the file calls for.
 function start(file, program) {
-  // A run still going is dropped with its worker.
-  if (document.body.dataset.state === 'running') startWorker();
+  // A run still going is dropped with its worker; a failed one leaves none.
+  if (['running', 'error'].includes(document.body.dataset.state)) startWorker();
   clearResults();
   page.run += 1;
   document.body.dataset.run = page.run;
@@ -142,7 +142,6 @@ function failureText({ kind, message }) {
 function fail(text) {
   status(text);
   setState('error');
-  startWorker();
 }
 
 function appendText(parent, text, className) {

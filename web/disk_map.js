@@ -73,6 +73,12 @@ class DiskMap {
     box.replaceChildren(...(list.children.length > 0 ? [list] : []));
   }
 
+  // The first stored sector of the row with this ID, as the reader finds it.
+  static sectorCell(row, c, h, r, n) {
+    return row.cells.find((cell) => cell.kind === 'sector' && cell.id.c === c && cell.id.h === h &&
+      cell.id.r === r && cell.id.n === n);
+  }
+
   // Lays out the image's rows: its tracks with their sectors, the R numbers
   // missing from them, and the places where runs stopped outside any sector.
   draw(image, allCuts) {
@@ -82,13 +88,13 @@ class DiskMap {
     const width = fields.length;
     const rows = image.tracks.map((track) => {
       const cells = [];
-      for (let i = 0; i * width < track.sectors.length; ++i) {
+      const stored = track.sectors.length / width;
+      for (let i = 0; i < stored; ++i) {
         const s = track.sectors.subarray(i * width, (i + 1) * width);
         const id = { c: s[field('c')], h: s[field('h')], r: s[field('r')], n: s[field('n')] };
         cells.push({
-          kind: 'sector', ordinal: i + 1, stored: track.sectors.length / width, id,
+          kind: 'sector', ordinal: i + 1, stored, id,
           dataSize: s[field('dataSize')], deleted: s[field('deleted')], status: s[field('status')],
-          density: s[field('density')],
           marks: track.unusual.filter((f) => f.r === id.r && f.kind !== 'missingR'),
           reads: [], stops: [],
         });
@@ -109,15 +115,13 @@ class DiskMap {
     };
     for (const cut of cuts) {
       cut.read.forEach((at, k) => {
-        const cell = rowOf(at.track).cells.find((c) => c.kind === 'sector' && c.id.c === at.c &&
-          c.id.h === at.h && c.id.r === at.r && c.id.n === cut.start.n);
+        const cell = DiskMap.sectorCell(rowOf(at.track), at.c, at.h, at.r, cut.start.n);
         if (cell) cell.reads.push({ file: cut.file, ordinal: k + 1, of: cut.read.length });
       });
       if (!cut.stop) continue;
       const stop = cut.stop;
       const row = rowOf(stop.track);
-      let cell = row.cells.find((c) => c.kind === 'sector' && c.id.c === stop.c && c.id.h === stop.h &&
-        c.id.r === stop.r && c.id.n === stop.n);
+      let cell = DiskMap.sectorCell(row, stop.c, stop.h, stop.r, stop.n);
       if (!cell) {
         cell = { kind: 'stop', reads: [], stops: [] };
         row.cells.push(cell);
@@ -137,7 +141,7 @@ class DiskMap {
     const room = Math.max(320,
       (this.canvas.parentElement.clientWidth || 960) - DiskMap.kLabel - DiskMap.kNotes);
     const cell = Math.max(3, Math.min(24, Math.floor(room / most)));
-    this.geometry = { cell, row: 18, width: DiskMap.kLabel + most * cell + DiskMap.kNotes, most };
+    this.geometry = { cell, row: 18, width: DiskMap.kLabel + most * cell + DiskMap.kNotes };
     const scale = window.devicePixelRatio || 1;
     this.canvas.width = Math.ceil(this.geometry.width * scale);
     this.canvas.height = Math.ceil(Math.max(1, this.rows.length) * this.geometry.row * scale);

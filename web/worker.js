@@ -99,8 +99,11 @@ class PageError extends Error {
   }
 }
 
+// What the browser and emscripten say when memory runs out; a module's other
+// faults ("memory access out of bounds" among them) are failed runs.
 function outOfMemory(e) {
-  return e instanceof RangeError || /memory|OOM/i.test(String(e && e.message || e));
+  return e instanceof RangeError ||
+    /\bOOM\b|Cannot enlarge memory|Out of memory/i.test(String(e && e.message || e));
 }
 
 // Reads the file in pieces, telling the page how far it got.
@@ -180,9 +183,9 @@ async function run({ id, file, program }) {
   });
 }
 
-// One image's tracks, each with its sectors as one flat Int32Array of
-// kSectorFields numbers a sector, handed over without a copy.
-const kSectorFields = ['c', 'h', 'r', 'n', 'count', 'density', 'deleted', 'status', 'dataSize'];
+// One image's tracks, each with its sectors as one flat Int32Array of the
+// numbers the map shows (kSectorFields), handed over without a copy.
+const kSectorFields = ['c', 'h', 'r', 'n', 'deleted', 'status', 'dataSize'];
 function image({ id, position }) {
   if (id !== current || report === null) return;
   const found = report.images.find((i) => i.position === position);
@@ -197,8 +200,7 @@ function image({ id, position }) {
     return { index: t.index, cylinder: t.cylinder, side: t.side, unusual: t.unusual,
       problems: t.problems, sectors };
   });
-  postMessage({ type: 'image', id, position, tracks, sectorFields: kSectorFields,
-    problems: found.problems, notes: found.notes }, transfer);
+  postMessage({ type: 'image', id, position, tracks, sectorFields: kSectorFields }, transfer);
 }
 
 onmessage = async ({ data }) => {

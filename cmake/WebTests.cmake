@@ -70,7 +70,7 @@ set(web_tmp ${CMAKE_BINARY_DIR}/web-tmp)
 file(MAKE_DIRECTORY ${web_tmp})
 set(web_env
   RIP_WEB_PAGE=${web_dir}/d88rip.html
-  RIP_TOOLS_DIR=$<TARGET_FILE_DIR:marlrip>
+  RIP_PROGRAMS_DIR=$<TARGET_FILE_DIR:marlrip>
   RIP_SAMPLES=${CMAKE_BINARY_DIR}/samples
   RIP_WEB_DISKS=${web_disks}
   RIP_CHROMIUM=${RIP_CHROMIUM}

@@ -63,11 +63,13 @@ set_tests_properties(windows.diskimage_tests PROPERTIES FIXTURES_REQUIRED wine T
 # locales, with ja_JP.UTF-8 generated); CI must have it.
 execute_process(COMMAND locale -a OUTPUT_VARIABLE rip_locales ERROR_QUIET)
 if(rip_locales MATCHES "ja_JP\\.utf8")
-  add_test(NAME windows.tools_unit_tests
-    COMMAND ${CMAKE_COMMAND} -E env ${wine_env} LC_ALL=ja_JP.UTF-8
-      ${RIP_WINE} ${windows_dir}/tests/tools_unit_tests.exe)
-  set_tests_properties(windows.tools_unit_tests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
-    FAIL_REGULAR_EXPRESSION "SKIPPED")
+  foreach(suite tools_tests program_runs_tests)
+    add_test(NAME windows.${suite}
+      COMMAND ${CMAKE_COMMAND} -E env ${wine_env} LC_ALL=ja_JP.UTF-8
+        ${RIP_WINE} ${windows_dir}/tests/${suite}.exe)
+    set_tests_properties(windows.${suite} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+      FAIL_REGULAR_EXPRESSION "SKIPPED")
+  endforeach()
 elseif(DEFINED ENV{CI})
   message(FATAL_ERROR "The Windows path test needs the ja_JP.UTF-8 locale (locale-gen)")
 else()
@@ -75,14 +77,14 @@ else()
 endif()
 
 # The same end-to-end tests, built to start the .exe files under Wine.
-add_executable(windows_tools_tests ${RIP_TOOLS_TEST_SOURCES})
-target_link_libraries(windows_tools_tests PRIVATE test_support json_headers GTest::gtest_main)
-target_compile_definitions(windows_tools_tests PRIVATE
-  RIP_TOOLS_DIR="${windows_dir}" RIP_TOOLS_SUFFIX=".exe" RIP_TOOLS_EMULATOR="${RIP_WINE}"
+add_executable(windows_programs_tests ${RIP_PROGRAMS_TEST_SOURCES})
+target_link_libraries(windows_programs_tests PRIVATE test_support json_headers GTest::gtest_main)
+target_compile_definitions(windows_programs_tests PRIVATE
+  RIP_PROGRAMS_DIR="${windows_dir}" RIP_PROGRAMS_SUFFIX=".exe" RIP_PROGRAMS_EMULATOR="${RIP_WINE}"
   RIP_WINEPREFIX="${windows_dir}/wineprefix" RIP_VERSION="${PROJECT_VERSION}")
-add_dependencies(windows_tools_tests windows_build)
-rip_warnings(windows_tools_tests)
-gtest_discover_tests(windows_tools_tests
+add_dependencies(windows_programs_tests windows_build)
+rip_warnings(windows_programs_tests)
+gtest_discover_tests(windows_programs_tests
   DISCOVERY_MODE PRE_TEST
   TEST_PREFIX windows.
   PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120 ENVIRONMENT TMPDIR=${wine_tmp})
@@ -93,7 +95,7 @@ find_program(RIP_SCRIPT script)
 if(RIP_SCRIPT)
   add_test(NAME windows.console_text
     COMMAND ${CMAKE_COMMAND} -E env ${wine_env}
-      ${PROJECT_SOURCE_DIR}/tests/tools/windows_console_test.sh ${RIP_WINE} ${windows_dir}
+      ${PROJECT_SOURCE_DIR}/tests/programs/windows_console_test.sh ${RIP_WINE} ${windows_dir}
         ${CMAKE_BINARY_DIR}/samples)
   set_tests_properties(windows.console_text PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 endif()

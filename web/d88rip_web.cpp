@@ -4,14 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "analysis/d88info_run.h"
-#include "tools/programs.h"
+#include "programs/d88info_run.h"
+#include "programs/programs.h"
 
 namespace {
-
-int runD88info(int argc, char** argv) {
-  return analysis::runD88infoOnStandardStreams(argc, argv);
-}
 
 struct Entry {
   const char* name;
@@ -20,7 +16,7 @@ struct Entry {
 constexpr Entry kEntries[] = {
     {"marlrip", runMarlrip},
     {"quenrip", runQuenrip},
-    {"d88info", runD88info},
+    {"d88info", [](int argc, char** argv) { return runD88infoOnStandardStreams(argc, argv); }},
 };
 
 }  // namespace

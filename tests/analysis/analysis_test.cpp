@@ -1,6 +1,5 @@
 // d88info's analysis as a library: every threshold of its rules just below
-// and at the bound, the folding of long lists of problems, and a run made
-// twice in one process.
+// and at the bound, and the folding of long lists of problems.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/d88info_run.h"
 #include "analysis/disk_analysis.h"
 #include "analysis/text_report.h"
 #include "tests/fixture/d88_builder.h"
@@ -208,32 +206,6 @@ TEST_F(Analysis, FoldedProblemsShowTheFirstRunOfEachKindAndCountTheRest) {
                          "are found\n"),
             std::string::npos)
       << listing;
-}
-
-// ---- runs made again ----
-
-std::string runOutput(std::vector<const char*> args) {
-  args.insert(args.begin(), "d88info");
-  std::string out;
-  analysis::runD88info(
-      static_cast<int>(args.size()), args.data(), [&](std::string_view t) { out.append(t); },
-      [&](std::string_view t) { out.append(t); });
-  return out;
-}
-
-TEST_F(Analysis, ARunMadeAgainInOneProcessSaysTheSame) {
-  dir.write("a.d88", tracksBeyond(30));
-  dir.write("b.d88", Image().standardTracks(44, 49).bytes());
-  const std::string a = (dir / "a.d88").string();
-  const std::string b = (dir / "b.d88").string();
-  for (const std::vector<const char*>& args :
-       std::vector<std::vector<const char*>>{{"--tracks", a.c_str(), b.c_str()},
-                                             {"--cuts", "marlrip", b.c_str(), a.c_str()},
-                                             {"--json", "--tracks", a.c_str(), b.c_str()}}) {
-    const std::string first = runOutput(args);
-    EXPECT_FALSE(first.empty());
-    EXPECT_EQ(runOutput(args), first);
-  }
 }
 
 }  // namespace

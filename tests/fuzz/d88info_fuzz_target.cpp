@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "analysis/d88info_run.h"
+#include "programs/d88info_run.h"
 #include "tests/fuzz/input_file.h"
 
 namespace {
@@ -27,7 +27,7 @@ Output run(std::vector<const char*> args, const char* path) {
   args.insert(args.begin(), "d88info");
   args.push_back(path);
   Output output;
-  output.status = analysis::runD88info(
+  output.status = runD88info(
       static_cast<int>(args.size()), args.data(),
       [&](std::string_view text) { output.out.append(text); },
       [&](std::string_view text) { output.err.append(text); });

@@ -11,11 +11,11 @@
 #include <iterator>
 #include <stdexcept>
 
-#ifndef RIP_TOOLS_SUFFIX
-#define RIP_TOOLS_SUFFIX ""
+#ifndef RIP_PROGRAMS_SUFFIX
+#define RIP_PROGRAMS_SUFFIX ""
 #endif
-#ifndef RIP_TOOLS_EMULATOR
-#define RIP_TOOLS_EMULATOR ""
+#ifndef RIP_PROGRAMS_EMULATOR
+#define RIP_PROGRAMS_EMULATOR ""
 #endif
 #ifndef RIP_WINEPREFIX
 #define RIP_WINEPREFIX ""
@@ -31,7 +31,7 @@ std::string environmentOr(const char* name, const char* fallback) {
 }
 
 std::string emulator() {
-  return environmentOr("RIP_TOOLS_EMULATOR", RIP_TOOLS_EMULATOR);
+  return environmentOr("RIP_PROGRAMS_EMULATOR", RIP_PROGRAMS_EMULATOR);
 }
 
 // A file that receives one of the child's output streams, outside the folder
@@ -103,8 +103,8 @@ std::string consoleText(const std::string& raw) {
 }  // namespace
 
 std::filesystem::path programFile(std::string_view name) {
-  const std::filesystem::path dir = environmentOr("RIP_TOOLS_DIR", RIP_TOOLS_DIR);
-  return dir / (std::string(name) + environmentOr("RIP_TOOLS_SUFFIX", RIP_TOOLS_SUFFIX));
+  const std::filesystem::path dir = environmentOr("RIP_PROGRAMS_DIR", RIP_PROGRAMS_DIR);
+  return dir / (std::string(name) + environmentOr("RIP_PROGRAMS_SUFFIX", RIP_PROGRAMS_SUFFIX));
 }
 
 bool programsAreEmulated() {

@@ -17,7 +17,7 @@ const env = (name) => {
 
 export const pagePath = env('RIP_WEB_PAGE');
 export const pageUrl = pathToFileURL(pagePath).href;
-export const toolsDir = env('RIP_TOOLS_DIR');
+export const programsDir = env('RIP_PROGRAMS_DIR');
 export const samples = env('RIP_SAMPLES');
 export const webDisks = env('RIP_WEB_DISKS');
 export const version = env('RIP_VERSION');
@@ -112,7 +112,7 @@ export async function pageResults(page) {
 }
 
 function run(program, args, cwd) {
-  const result = spawnSync(join(toolsDir, program), args, { cwd, timeout: 60_000 });
+  const result = spawnSync(join(programsDir, program), args, { cwd, timeout: 60_000 });
   if (result.error) throw result.error;
   return { out: result.stdout, err: result.stderr, status: result.status };
 }

@@ -1,4 +1,4 @@
-#include "tools/programs.h"
+#include "programs/programs.h"
 
 #include <array>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/tool_test_support.h"
+#include "tests/programs/program_test_support.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ void PrintTo(const Program& program, std::ostream* out) {
   *out << program.name;
 }
 
-class CommandLine : public rip_test::ToolTest, public ::testing::WithParamInterface<Program> {
+class CommandLine : public rip_test::ProgramTest, public ::testing::WithParamInterface<Program> {
  protected:
-  CommandLine() : ToolTest(GetParam().name) {}
+  CommandLine() : ProgramTest(GetParam().name) {}
 
   // Tracks 0 to 60 of one whole disk: every sector either program reads.
   static Bytes wholeDisk() { return Image().standardTracks(0, 60).bytes(); }

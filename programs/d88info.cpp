@@ -4,8 +4,8 @@
 // unusual; with --check one line a file for scripts; with --cuts what marlrip
 // or quenrip would cut from the file, and why a cut yields less than all;
 // with --json all of it as one JSON document.
-#include "analysis/d88info_run.h"
+#include "programs/d88info_run.h"
 
 int main(int argc, char** argv) {
-  return analysis::runD88infoOnStandardStreams(argc, argv);
+  return runD88infoOnStandardStreams(argc, argv);
 }

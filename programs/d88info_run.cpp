@@ -1,4 +1,4 @@
-#include "analysis/d88info_run.h"
+#include "programs/d88info_run.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,9 +11,13 @@
 #error "RIP_VERSION names the build's version"
 #endif
 
-namespace analysis {
-
 namespace {
+
+using namespace analysis;
+
+// Exit statuses: a problem found by --check, and everything else that fails.
+constexpr int kFailed = 1;
+constexpr int kProblemsFound = 2;
 
 constexpr char kUsage[] =
     "Usage: d88info [--tracks|-t] d88file...\n"
@@ -208,7 +212,8 @@ class Run {
 
 }  // namespace
 
-int runD88info(int argc, const char* const* argv, const Sink& out, const Sink& err) {
+int runD88info(int argc, const char* const* argv, const analysis::Sink& out,
+               const analysis::Sink& err) {
   Options options;
   if (!parseCommandLine(argc, argv, options)) {
     err(kUsage);
@@ -226,15 +231,15 @@ int runD88info(int argc, const char* const* argv, const Sink& out, const Sink& e
 }
 
 int runD88infoOnStandardStreams(int argc, const char* const* argv) {
-  const Sink out = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
+  const analysis::Sink out = [](std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  };
   // Keeps an error between what came before it and what comes after when
   // both streams go to one place: some C runtimes buffer a redirected stderr.
-  const Sink err = [](std::string_view text) {
+  const analysis::Sink err = [](std::string_view text) {
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   };
   return runD88info(argc, argv, out, err);
 }
-
-}  // namespace analysis

@@ -1,5 +1,5 @@
-// Each cutting program's run, made again and again in one process, as a test
-// or an embedding page makes it: every run does exactly what the first did,
+// Each program's run, made again and again in one process, as a test or an
+// embedding page makes it: every run does exactly what the first did,
 // whatever ran before it.
 #include <gtest/gtest.h>
 
@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/tool_test_support.h"
-#include "tools/programs.h"
+#include "programs/d88info_run.h"
+#include "programs/programs.h"
+#include "tests/programs/program_test_support.h"
 
 namespace {
 
@@ -66,6 +67,30 @@ TEST_F(ProgramRuns, EveryRunDoesWhatTheFirstDid) {
   run(runMarlrip, "missing.d88", 1);
   EXPECT_EQ(run(runQuenrip, "game.d88"), game);
   EXPECT_EQ(run(runMarlrip, "marl.d88"), marl);
+}
+
+// d88info's whole output, both streams, for a command line.
+std::string d88infoOutput(std::vector<const char*> args) {
+  args.insert(args.begin(), "d88info");
+  std::string out;
+  runD88info(
+      static_cast<int>(args.size()), args.data(), [&](std::string_view t) { out.append(t); },
+      [&](std::string_view t) { out.append(t); });
+  return out;
+}
+
+TEST_F(ProgramRuns, D88infoMadeAgainSaysTheSame) {
+  // One file with problems, one file without.
+  dir.write("a.d88", fixture::Image().standardTracks(0, 3).trackOffset(5, 0x7FFFFF00).bytes());
+  dir.write("b.d88", fixture::Image().standardTracks(44, 49).bytes());
+  for (const std::vector<const char*>& args :
+       std::vector<std::vector<const char*>>{{"--tracks", "a.d88", "b.d88"},
+                                             {"--cuts", "marlrip", "b.d88", "a.d88"},
+                                             {"--json", "--tracks", "a.d88", "b.d88"}}) {
+    const std::string first = d88infoOutput(args);
+    EXPECT_NE(first.find("b.d88"), std::string::npos);
+    EXPECT_EQ(d88infoOutput(args), first);
+  }
 }
 
 }  // namespace

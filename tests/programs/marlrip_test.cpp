@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/tool_test_support.h"
+#include "tests/programs/program_test_support.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ const Bytes kDriver = fixture::standardRun(45, 12, 4);
 const Bytes kMus00 = fixture::standardRun(45, 16, 36);
 const Bytes kMus01 = fixture::standardRun(48, 3, 9);
 
-class Marlrip : public rip_test::ToolTest {
+class Marlrip : public rip_test::ProgramTest {
  protected:
-  Marlrip() : ToolTest("marlrip") {}
+  Marlrip() : ProgramTest("marlrip") {}
 
   void expectFiles(const Bytes& driver, const Bytes& mus00, const Bytes& mus01) const {
     EXPECT_EQ(dir.read("DRIVER"), driver);

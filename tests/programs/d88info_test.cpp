@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/tool_test_support.h"
+#include "tests/programs/program_test_support.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ std::string lineStarting(const std::string& out, const std::string& start) {
   return "";
 }
 
-class D88info : public rip_test::ToolTest {
+class D88info : public rip_test::ProgramTest {
  protected:
-  D88info() : ToolTest("d88info") {}
+  D88info() : ProgramTest("d88info") {}
 
   // Runs d88info and expects status 0, nothing on standard error, and this output.
   void expectOutput(const std::vector<std::string>& args, const std::string& out) const {

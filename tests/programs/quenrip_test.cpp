@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/tool_test_support.h"
+#include "tests/programs/program_test_support.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ Bytes imagesOf(const std::vector<Image>& images) {
   return bytes;
 }
 
-class Quenrip : public rip_test::ToolTest {
+class Quenrip : public rip_test::ProgramTest {
  protected:
-  Quenrip() : ToolTest("quenrip") {}
+  Quenrip() : ProgramTest("quenrip") {}
 
   void expectProgramFiles(int disk) const {
     EXPECT_EQ(dir.read("DRIVER"), driverOf(disk));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/tool_test_support.h"
+#include "tests/programs/program_test_support.h"
 
 namespace {
 
@@ -74,9 +74,9 @@ const Program kQuenrip{
      {{"DRIVER", fixture::standardRun(5, 2, 5, 1)}}},
 };
 
-class FaultInjection : public rip_test::ToolTest, public ::testing::WithParamInterface<Program> {
+class FaultInjection : public rip_test::ProgramTest, public ::testing::WithParamInterface<Program> {
  protected:
-  FaultInjection() : ToolTest(GetParam().name) {
+  FaultInjection() : ProgramTest(GetParam().name) {
     dir.write(kImage, image_);
     dir.write(kBystander, kBystanderBytes);
   }

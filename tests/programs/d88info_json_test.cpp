@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/tool_test_support.h"
+#include "tests/programs/program_test_support.h"
 
 namespace {
 
@@ -14,9 +14,9 @@ using fixture::Image;
 using fixture::Sector;
 using Json = nlohmann::json;
 
-class D88infoJson : public rip_test::ToolTest {
+class D88infoJson : public rip_test::ProgramTest {
  protected:
-  D88infoJson() : ToolTest("d88info") {}
+  D88infoJson() : ProgramTest("d88info") {}
 
   // Runs d88info --json with the args on the image and parses what it wrote.
   Json document(const Bytes& image, std::vector<std::string> args, int status = 0) const {

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/tools/tool_test_support.h"
+#include "tests/programs/program_test_support.h"
 
 namespace {
 
@@ -65,9 +65,9 @@ std::map<std::string, Said> cutLines(const std::string& out) {
   return said;
 }
 
-class D88infoCuts : public rip_test::ToolTest {
+class D88infoCuts : public rip_test::ProgramTest {
  protected:
-  D88infoCuts() : ToolTest("d88info") {}
+  D88infoCuts() : ProgramTest("d88info") {}
 
   std::string cuts(const std::string& program, const Bytes& image) const {
     dir.write(kImage, image);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/tools/tool_test_support.h"
+#include "tests/programs/program_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/tool_test_support.h"
+#include "tests/programs/program_test_support.h"
 
 namespace {
 
@@ -97,9 +97,9 @@ TEST_P(UnicodePaths, TheImageNamedLikeAnOutputInAFolderNamedInJapanese) {
 INSTANTIATE_TEST_SUITE_P(Programs, UnicodePaths, ::testing::Values(kMarlrip, kQuenrip),
                          [](const auto& info) { return info.param.program; });
 
-class D88infoUnicodePaths : public rip_test::ToolTest {
+class D88infoUnicodePaths : public rip_test::ProgramTest {
  protected:
-  D88infoUnicodePaths() : ToolTest("d88info") {}
+  D88infoUnicodePaths() : ProgramTest("d88info") {}
 };
 
 TEST_F(D88infoUnicodePaths, ShowsFilesNamedInJapaneseAnywhere) {

@@ -5,16 +5,9 @@
 
 #include "analysis/json_report.h"
 
-namespace analysis {
-
-// Exit statuses: a problem found by --check, and everything else that fails.
-inline constexpr int kFailed = 1;
-inline constexpr int kProblemsFound = 2;
-
-int runD88info(int argc, const char* const* argv, const Sink& out, const Sink& err);
+int runD88info(int argc, const char* const* argv, const analysis::Sink& out,
+               const analysis::Sink& err);
 
 // The same on the process's standard output and error, as the console program
 // runs it.
 int runD88infoOnStandardStreams(int argc, const char* const* argv);
-
-}  // namespace analysis

@@ -75,9 +75,9 @@ inline fixture::Image campaignDisk(int disk) {
   return gameDisk(disk, kCampaignSignature);
 }
 
-class ToolTest : public ::testing::Test {
+class ProgramTest : public ::testing::Test {
  protected:
-  explicit ToolTest(std::string program) : program_(std::move(program)) {}
+  explicit ProgramTest(std::string program) : program_(std::move(program)) {}
 
   RunResult run(const std::vector<std::string>& args, const RunOptions& options = {}) const {
     return runProgram(program_, args, dir.path(), options);

@@ -1,7 +1,6 @@
 #include "analysis/cut_analysis.h"
 
 #include <algorithm>
-#include <bitset>
 #include <memory>
 
 #include "analysis/text.h"
@@ -37,73 +36,30 @@ class InsteadLook {
   bool any = false;
 };
 
-// The look at a track, from the IDs of a walk over it (4 bytes each).
-InsteadLook lookAt(std::span<const std::uint8_t> ids, const RunPosition& at) {
-  InsteadLook look;
-  for (std::size_t i = 0; i < ids.size(); i += DiskImage::kSectorIdSize) {
-    look.see(ids.subspan(i, DiskImage::kSectorIdSize), at);
-  }
-  return look;
-}
-
-// The look at a stop's track, by a walk over it of its own.
-InsteadLook lookInstead(DiskImage& disk, const RunPosition& at) {
+// The look at a stop's track, from the IDs of a walk over it: the reader's
+// memory holds that walk's headers, so it reads no header again.
+void tellInstead(DiskImage& disk, SectorStop& stop) {
   // Room for the IDs of the longest walk; only what the walk writes is read.
   constexpr std::size_t kRoom = DiskImage::kSectorIdSize * DiskImage::kMaxWalkHeaders;
   const std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[kRoom]);  // left uncleared
   const auto ids = std::span(room.get(), kRoom);
-  return lookAt(ids.first(static_cast<std::size_t>(disk.listSectorIds(at.track, ids, kRoom))), at);
+  const RunPosition& at = stop.stop.at;
+  const auto listed = static_cast<std::size_t>(disk.listSectorIds(at.track, ids, kRoom));
+  InsteadLook look;
+  for (std::size_t i = 0; i < listed; i += DiskImage::kSectorIdSize) {
+    look.see(ids.subspan(i, DiskImage::kSectorIdSize), at);
+  }
+  look.tell(stop);
 }
 
-// The IDs of the tracks that a cut table's runs can reach, from the walks the
-// reader made of them before the cuts: a run that stops on one of them takes
-// its look from there, without a walk of its own.
-class RunLooks : public WalkWatcher {
- public:
-  void begin(std::int32_t track) override { walked.set(static_cast<std::size_t>(track)); }
-  void visit(std::int32_t track, const SectorHeader& header) override {
-    auto& to = ids[static_cast<std::size_t>(track)];
-    to.insert(to.end(), header.bytes.begin(), header.bytes.begin() + DiskImage::kSectorIdSize);
-  }
-  // The look at a stop's track, where it was walked.
-  std::optional<InsteadLook> lookAt(const RunPosition& at) const {
-    if (at.track < 0 || at.track > DiskImage::kLastTrack ||
-        !walked[static_cast<std::size_t>(at.track)])
-      return std::nullopt;
-    return analysis::lookAt(ids[static_cast<std::size_t>(at.track)], at);
-  }
-
- private:
-  std::bitset<DiskImage::kTrackCount> walked;
-  std::array<std::vector<std::uint8_t>, DiskImage::kTrackCount> ids;
-};
-
-// The looks at the signature sector's track in every image, taken from the
-// walks of quenrip's scan as they go: a second walk each would read as far.
-class SignatureLooks : public WalkWatcher {
- public:
-  void visit(std::int32_t image, const SectorHeader& header) override {
-    using S = SignatureSector;
-    looks[static_cast<std::size_t>(image)].see(std::span(header.bytes).first<4>(),
-                                               {S::track, S::c, S::h, S::r});
-  }
-  const InsteadLook& of(std::int32_t image) const { return looks[static_cast<std::size_t>(image)]; }
-
- private:
-  std::array<InsteadLook, DiskImage::kMaxImages> looks;
-};
-
-// The reader's last stop, with what tells it; `seen` is the look already
-// taken by the walk that stopped, if any.
-SectorStop sectorStop(DiskImage& disk, const InsteadLook* seen = nullptr) {
+// The reader's last stop, with what tells it.
+SectorStop sectorStop(DiskImage& disk) {
   SectorStop stop;
   stop.stop = disk.lastStop();
   stop.trackEntry = disk.trackTableEntry(stop.stop.at.track);
   stop.imageSize = disk.imageSize();
   stop.fileSize = disk.fileSize();
-  if (stop.stop.reason == StopReason::noSuchSector) {
-    (seen != nullptr ? *seen : lookInstead(disk, stop.stop.at)).tell(stop);
-  }
+  if (stop.stop.reason == StopReason::noSuchSector) tellInstead(disk, stop);
   return stop;
 }
 
@@ -111,8 +67,7 @@ std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table)
   // The runs' bytes are not looked at: only how many were delivered.
   const std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[kCutBufferSize]);  // left uncleared
   const auto buffer = std::span(room.get(), kCutBufferSize);
-  RunLooks looks;
-  findCutRuns(disk, table, &looks);
+  findCutRuns(disk, table);
   std::vector<CutOutcome> outcomes;
   for (const Cut& cut : table) {
     CutOutcome outcome;
@@ -120,12 +75,7 @@ std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table)
     const std::int32_t total = cut.skip + cut.length;
     outcome.delivered = disk.readSectors(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, total);
     outcome.fromDisk = std::clamp(outcome.delivered - cut.skip, 0, cut.length);
-    if (outcome.delivered < total) {
-      const ReadStop& stop = disk.lastStop();
-      const auto seen =
-          stop.reason == StopReason::noSuchSector ? looks.lookAt(stop.at) : std::nullopt;
-      outcome.stop = sectorStop(disk, seen ? &*seen : nullptr);
-    }
+    if (outcome.delivered < total) outcome.stop = sectorStop(disk);
     outcomes.push_back(outcome);
   }
   return outcomes;
@@ -215,29 +165,26 @@ std::vector<ImageVerdict> explainQuenrip(DiskImage& disk) {
   std::array<std::int32_t, kDiskKinds.size()> foundAt;
   foundAt.fill(-1);
   std::array<std::uint8_t, SignatureSector::size> buffer{};
-  SignatureLooks looks;
-  scanDisks(
-      disk, buffer,
-      [&](std::int32_t k, std::span<const std::uint8_t> sector, std::size_t kind) {
-        ImageVerdict verdict;
-        verdict.image = k;
-        verdict.signature.assign(sector.begin(), sector.end());
-        if (sector.empty()) verdict.unread = sectorStop(disk, &looks.of(k));
-        verdict.kind = kind;
-        if (kind < kDiskKinds.size()) {
-          foundAt[kind] = k;
-          verdict.cuts = explainCuts(disk, kDiskKinds[kind].cuts);
-        }
-        for (std::size_t earlier = 0; earlier < kDiskKinds.size(); ++earlier) {
-          if (earlier != kind && foundAt[earlier] >= 0 && foundAt[earlier] != k &&
-              signatureMatches(sector, kDiskKinds[earlier].signature)) {
-            verdict.takenEarlier = earlier;
-            verdict.earlierImage = foundAt[earlier];
-          }
-        }
-        verdicts.push_back(std::move(verdict));
-      },
-      &looks);
+  scanDisks(disk, buffer,
+            [&](std::int32_t k, std::span<const std::uint8_t> sector, std::size_t kind) {
+              ImageVerdict verdict;
+              verdict.image = k;
+              verdict.signature.assign(sector.begin(), sector.end());
+              if (sector.empty()) verdict.unread = sectorStop(disk);
+              verdict.kind = kind;
+              if (kind < kDiskKinds.size()) {
+                foundAt[kind] = k;
+                verdict.cuts = explainCuts(disk, kDiskKinds[kind].cuts);
+              }
+              for (std::size_t earlier = 0; earlier < kDiskKinds.size(); ++earlier) {
+                if (earlier != kind && foundAt[earlier] >= 0 && foundAt[earlier] != k &&
+                    signatureMatches(sector, kDiskKinds[earlier].signature)) {
+                  verdict.takenEarlier = earlier;
+                  verdict.earlierImage = foundAt[earlier];
+                }
+              }
+              verdicts.push_back(std::move(verdict));
+            });
   return verdicts;
 }
 

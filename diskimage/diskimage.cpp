@@ -1,6 +1,7 @@
 #include "diskimage/diskimage.h"
 
 #include <algorithm>
+#include <cstring>
 
 std::int32_t ImageHeader::diskSize() const {
   return readLe32(std::span(bytes).subspan<kDiskSizeOffset, 4>());
@@ -52,8 +53,8 @@ bool DiskImage::close() {
   forgetSelection();
   trackOffset.fill(0);
   name.fill(0);
-  windowLength = 0;
-  forgetHeaders();
+  dropWindow();
+  memory.forget();
   stop = {};
   return true;
 }
@@ -74,7 +75,7 @@ bool DiskImage::selectImage(std::int32_t k) {
 
   ImageHeader header;
   // The file may have changed since it was listed: read it afresh.
-  windowLength = 0;
+  dropWindow();
   if (!readWholeAt(imageOffset[k], header.bytes)) return false;
 
   imageBase = imageOffset[k];
@@ -96,10 +97,10 @@ void DiskImage::setSectorRange(std::int32_t first, std::int32_t last) {
   lastSector = last;
 }
 
-std::size_t DiskImage::readAt(std::int64_t position, std::span<std::uint8_t> dest, Refill refill) {
+std::size_t DiskImage::readAt(std::int64_t position, std::span<std::uint8_t> dest) {
   if (file == nullptr || position < 0 || position > kMaxFilePosition) return 0;
   if (!windowHolds(position, dest.size())) {
-    if (refill == Refill::exact || dest.size() > kWindowSize) return readFromFile(position, dest);
+    if (dest.size() > kWindowSize) return readFromFile(position, dest);
     fillWindowFrom(position);
   }
   // Short only where the refill just found the end of the file.
@@ -111,8 +112,23 @@ std::size_t DiskImage::readAt(std::int64_t position, std::span<std::uint8_t> des
 
 void DiskImage::fillWindowFrom(std::int64_t position, std::size_t size) {
   windowStart = position;
+  windowAsked = size;
+  readFailed = false;
   const bool readable = file != nullptr && position >= 0 && position <= kMaxFilePosition;
   windowLength = readable ? readFromFile(position, std::span(window).first(size)) : 0;
+  windowFailed = readFailed;
+}
+
+std::int32_t DiskImage::likeInWindowBehind(std::int64_t position, const SectorHeader& header,
+                                           std::int32_t most) const {
+  const std::int64_t stride = SectorHeader::kSize + header.dataSize();
+  std::int32_t like = 1;
+  for (position += stride; like < most && windowHolds(position, SectorHeader::kSize);
+       position += stride, ++like) {
+    const auto at = static_cast<std::size_t>(position - windowStart);
+    if (std::memcmp(header.bytes.data(), window.data() + at, SectorHeader::kSize) != 0) break;
+  }
+  return like;
 }
 
 std::size_t DiskImage::readFromFile(std::int64_t position, std::span<std::uint8_t> dest) {
@@ -124,4 +140,27 @@ std::size_t DiskImage::readFromFile(std::int64_t position, std::span<std::uint8_
   const std::size_t got = std::fread(dest.data(), 1, dest.size(), file);
   if (got < dest.size() && std::ferror(file) != 0) readFailed = true;
   return got;
+}
+
+void HeaderMemory::forget() {
+  if (used == 0) return;
+  used = 0;
+  slots.fill(0);
+  marks.reset();
+}
+
+std::uint32_t HeaderMemory::add(std::int64_t position, const SectorHeader& header,
+                                std::int32_t like) {
+  if (used == kRuns) return kNone;
+  // The memory is at most half full, so the probe meets an empty slot.
+  std::uint32_t slot = home(position);
+  while (slots[slot] != 0) slot = (slot + 1) % kSlots;
+  const std::int64_t end =
+      position +
+      std::int64_t{like} * static_cast<std::int64_t>(SectorHeader::kSize + header.dataSize());
+  runs[used] = {static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(end),
+                static_cast<std::uint16_t>(like), header};
+  slots[slot] = ++used;
+  marks.set(mark(position));
+  return used - 1;
 }

@@ -3,24 +3,39 @@
 // A D88 file holds one or more disk images back to back. `DiskImage` lists the
 // images of one file, loads the header of the selected one and reads its
 // sectors by ID. It only reads, prints nothing, allocates nothing and reports
-// every failure through its results.
+// every failure through its results; lastStop() tells where and why a read
+// delivered less than it was asked for.
 //
-// Reads go through a small window of the file held in the object: the many
-// 16-byte headers of a track walk then cost no system call each. The window
-// holds bytes, never a position, and a new selection drops it, so every
-// operation reads the sector data the file holds now and may come in any order.
+// A track is a chain of sectors, each a 16-byte header followed by its data.
+// Every sector operation is a walk: it reads the headers from the track's
+// start, each behind the data of the one before, until the track ends, and
+// never more than 65,535 of them. Two things keep walks cheap on any file:
 //
-// The sector headers that walks read are remembered as one chain until the
-// file is opened again: walks of tracks that lead into one long run of
-// headers (many images sharing tracks) then read it only once. Walks asked
-// for together (a sector in every image, the tracks of runs, every track of
-// an image) go through the file side by side, each window read once for all
-// of them, and what they found answers the reads that follow. Headers are
-// taken as unchanging while the file is open. The object is large (about
-// 2.8 MB): keep it in static storage or on the heap.
+// - The window: the file is read 16 KiB at a time into the object, so that
+//   stepping from header to header costs no system call.
+// - The memory of headers: every header a walk reads is kept, by its
+//   position in the file, in one memory that serves every later walk, of any
+//   image or track. A walk takes from it each header it holds and reads from
+//   the file only what it lacks, so no header is read twice while the file is
+//   open. Like headers in a row (the same 16 bytes, each behind the data of
+//   the one before) are held once, with their number. The memory holds 65,536
+//   such runs, one more than the longest walk has headers, so that any one
+//   walk fits in it whole; once it is full, walks read on from the file.
+//
+// Walks that lead far into the file, one for each image or track, can go
+// through it side by side in one pass (findSectorInEachImage,
+// findRunsTogether, listSectorHeadersOfEachTrack): each refill of the window
+// then serves them all, and the memory keeps what they read for the reads
+// that follow. A pass changes no result, only how often the file is read.
+//
+// Headers are taken as unchanging while the file is open. Sector data is read
+// afresh from the file, and a new selection drops the window, so that every
+// operation reads the data the file holds now and operations may come in any
+// order. The object is about 2.1 MB: keep it in static storage or on the heap.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <cstdio>
@@ -138,24 +153,93 @@ struct ReadStop {
   bool operator==(const ReadStop&) const = default;
 };
 
-// Sees the walks that DiskImage makes together (findSectorInEachImage,
-// findRunsTogether): each walk is named by a key, its image or its track.
-class WalkWatcher {
- public:
-  // The walk begins, before its first header.
-  virtual void begin(std::int32_t /*key*/) {}
-  // A header of the walk, in the order the walk visits them.
-  virtual void visit(std::int32_t key, const SectorHeader& header) = 0;
-
- protected:
-  ~WalkWatcher() = default;
-};
-
-// The differential fuzz target builds the reader with a tiny read window, so
-// that small inputs cross its edges all the time.
+// The differential fuzz target builds the reader with a tiny read window and
+// memory, so that small inputs cross the window's edges and fill the memory.
 #ifndef RIP_READ_WINDOW
 #define RIP_READ_WINDOW 16384
 #endif
+#ifndef RIP_MEMORY_RUNS
+#define RIP_MEMORY_RUNS 65536
+#endif
+
+// The memory of the headers walks have read, by their position in the file.
+// A run is `count` like headers in a row: the same 16 bytes, each right behind
+// the data of the one before, the first at `position`. Runs are found by a
+// hash of their position; the runs a walk adds stand one after another, so
+// that a walk over headers held before mostly finds the next run beside the
+// last one.
+class HeaderMemory {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  static constexpr std::uint32_t kRuns = RIP_MEMORY_RUNS;
+  // A walk takes no more headers than this: neither does a run.
+  static constexpr std::int32_t kMostLike = 0xFFFF;
+  static_assert(kRuns > 0 && (kRuns & (kRuns - 1)) == 0, "the slots are a power of two");
+
+  struct Run {
+    std::uint32_t position;  // a header read lies within 0 to 2^31 - 1
+    std::uint32_t end;       // where the header behind the last one stands
+    std::uint16_t count;
+    SectorHeader header;
+  };
+
+  HeaderMemory() = default;
+  HeaderMemory(const HeaderMemory&) = delete;
+  HeaderMemory& operator=(const HeaderMemory&) = delete;
+
+  void forget();
+  const Run& operator[](std::uint32_t run) const { return runs[run]; }
+  // The run that starts at the position, or kNone. `after` is the run the
+  // walk's header before came from: the run added after it is tried first.
+  std::uint32_t find(std::int64_t position, std::uint32_t after) const {
+    if (!marks[mark(position)]) return kNone;
+    if (after != kNone && after + 1 < used && runs[after + 1].position == position)
+      return after + 1;
+    for (std::uint32_t slot = home(position); slots[slot] != 0; slot = (slot + 1) % kSlots) {
+      if (runs[slots[slot] - 1].position == position) return slots[slot] - 1;
+    }
+    return kNone;
+  }
+  // How many more like headers the run can count where the position and the
+  // header follow it: 0 unless the header is like the run's and stands right
+  // behind them.
+  std::int32_t roomBehind(std::uint32_t run, std::int64_t position,
+                          const SectorHeader& header) const {
+    if (run == kNone || runs[run].end != position || runs[run].header.bytes != header.bytes)
+      return 0;
+    return kMostLike - runs[run].count;
+  }
+  void grow(std::uint32_t run, std::int32_t like) {
+    Run& r = runs[run];
+    r.count = static_cast<std::uint16_t>(r.count + like);
+    r.end += static_cast<std::uint32_t>(like) * (SectorHeader::kSize + r.header.dataSize());
+  }
+  // Keeps `like` like headers the memory does not hold, the first at the
+  // position, as a run of their own; kNone when the memory is full.
+  std::uint32_t add(std::int64_t position, const SectorHeader& header, std::int32_t like);
+
+ private:
+  // Twice as many slots as runs: a lookup mostly finds its slot at once.
+  static constexpr std::uint32_t kSlots = 2 * kRuns;
+  static constexpr int kSlotBits = std::bit_width(kSlots) - 1;
+  // A bit for each hash of a position the memory holds: most lookups of a
+  // position it doesn't hold end at a clear bit, in a table small enough to
+  // stay in the processor's nearest cache.
+  static constexpr int kMarkBits = 17;
+  // Fibonacci hashing: the high bits of the product.
+  static std::uint32_t home(std::int64_t position) {
+    return static_cast<std::uint32_t>(position) * 0x9E3779B1u >> (32 - kSlotBits);
+  }
+  static std::uint32_t mark(std::int64_t position) {
+    return static_cast<std::uint32_t>(position) * 0x85EBCA6Bu >> (32 - kMarkBits);
+  }
+  // Left as they are on construction: only runs added are read.
+  std::array<Run, kRuns> runs;
+  std::uint32_t used = 0;
+  // Each slot holds a run's index + 1; 0 is an empty slot.
+  std::array<std::uint32_t, kSlots> slots{};
+  std::bitset<std::size_t{1} << kMarkBits> marks;
+};
 
 class DiskImage {
  public:
@@ -170,6 +254,8 @@ class DiskImage {
   static constexpr std::int32_t kMaxWalkHeaders = 65535;
   // Bytes of the file held at once; a standard track is 4,352 bytes.
   static constexpr std::size_t kWindowSize = RIP_READ_WINDOW;
+  // The most tracks findRunsTogether walks.
+  static constexpr std::size_t kMaxTracksTogether = 32;
 
   DiskImage();
   ~DiskImage();
@@ -223,33 +309,30 @@ class DiskImage {
   // bytes of the whole sectors read before the first one that failed.
   std::int32_t readSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                            std::int32_t n, std::span<std::uint8_t> dest, std::int32_t total);
-  // Looks for sector (c, h, r, n) on the track of every image at once, in one
-  // pass over the file however their walks interleave. Until the file is
-  // opened again or this is called again, readSector answers for those
-  // images from what this found, without a walk of its own and with the same
-  // results. A watcher sees each image's walk, keyed by the image.
-  void findSectorInEachImage(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                             std::int32_t n, WalkWatcher* watcher = nullptr);
-  // Walks the tracks that the runs can reach in the selected image, with the
-  // sector range as set, in one pass over the file. Until the file is opened
-  // again or this is called again, readSectors takes those tracks' sectors
-  // from what this found, with the same results. At most kMaxTracksTogether
-  // tracks are taken; runs past them walk as they would anyway. A watcher
-  // sees each track's walk, keyed by the track, over all its headers.
-  void findRunsTogether(std::span<const RunStart> runs, WalkWatcher* watcher = nullptr);
-  static constexpr std::size_t kMaxTracksTogether = 32;
-  // The headers of every track of the selected image, as listSectorHeaders
-  // gives them, in one pass over the file: track t's go to
-  // dest[t * perTrack, (t + 1) * perTrack) and their number to counts[t].
-  // Tracks the image doesn't hold list none; so does every track when dest
-  // has no room for perTrack headers of each.
-  void listSectorHeadersOfEachTrack(std::span<SectorHeader> dest, std::size_t perTrack,
-                                    std::span<std::int32_t, kTrackCount> counts);
   // Writes the 4-byte IDs (C, H, R, N) of a track's sectors in stored order,
   // as many whole entries as budget takes; returns the bytes written.
   std::int32_t listSectorIds(std::int32_t track, std::span<std::uint8_t> dest, std::int32_t budget);
   // The same walk, giving whole sector headers: as many as dest takes.
   std::int32_t listSectorHeaders(std::int32_t track, std::span<SectorHeader> dest);
+
+  // The passes. Each makes the walks that the reads named after it would
+  // make, side by side in one pass over the file, and leaves what they read
+  // in the memory: the reads that follow take it from there.
+  //
+  // The walks readSector makes for sector (c, h, r, n) of the track in every
+  // image, each as far as the sector.
+  void findSectorInEachImage(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                             std::int32_t n);
+  // The walks readSectors makes for the runs in the selected image, with the
+  // sector range as set: each track a run can reach, whole. Tracks past the
+  // first kMaxTracksTogether are left to the runs themselves.
+  void findRunsTogether(std::span<const RunStart> runs);
+  // The headers of every track of the selected image, as listSectorHeaders
+  // gives them: track t's go to dest[t * perTrack, (t + 1) * perTrack) and
+  // their number to counts[t]. Tracks the image doesn't hold list none; so
+  // does every track when dest has no room for perTrack headers of each.
+  void listSectorHeadersOfEachTrack(std::span<SectorHeader> dest, std::size_t perTrack,
+                                    std::span<std::int32_t, kTrackCount> counts);
 
  private:
   enum class Walk { next, stop };
@@ -260,44 +343,44 @@ class DiskImage {
   struct WalkResult {
     StopReason track = StopReason::none;  // why there was nothing to walk
     std::int64_t start = -1;              // the track's first header
-    std::int32_t headers = 0;             // headers visited
+    bool anyHeader = false;               // it visited a header
     WalkEnd end = WalkEnd::track;
   };
-  // Where a sector's data lies, as a walk over its track found it.
-  struct SectorPlace {
-    std::int64_t dataPosition;
-    std::uint16_t dataSize;
-  };
-  // A walk of walkTogether: its entry in the caller's tables, where it stands
-  // and the walks that go on as it.
+  // A walk of walkTogether: its entry in the caller's tables, where it
+  // stands, and the walks that go on as it.
   template <std::size_t N>
   struct Walker {
     std::size_t entry;
     std::int64_t position;  // of its next header
     std::int32_t p;         // that header's place in the walk
-    std::bitset<N> followers;
-    bool longData = false;  // the header before had long data
+    std::bitset<N> followers{};
+    std::uint32_t run = HeaderMemory::kNone;  // the memory's run its header before is in
+    bool fromWindow = false;                  // that header came from the window
+    bool longData = false;                    // and had long data
   };
-  // Walks that start at walkers[0, active) in one pass over the file, each as
-  // walkTrack would; visit(entry, header, dataPosition) sees each header of
-  // each, and walks[entry] says how each ended.
+  // Walks that start at walkers[0, active), side by side in one pass over the
+  // file. visit(entry, header, dataPosition, like) sees each header of each
+  // walk, with the number of like headers the walk takes there in a row (the
+  // first of them at dataPosition); walks[entry] says how each ended.
   template <std::size_t N, typename Visit>
   void walkTogether(std::array<Walker<N>, N>& walkers, std::size_t active,
                     std::array<WalkResult, N>& walks, Visit visit);
+  // One walk over a track: visit(header, dataPosition, like) as above.
+  template <typename Visit>
+  WalkResult walkTrack(std::int32_t track, Visit visit);
+  // Where a sector's data lies, as a walk over its track found it.
+  struct SectorPlace {
+    std::int64_t dataPosition;
+    std::uint16_t dataSize;
+  };
   // What a walk looking for one sector found.
   struct Located {
     WalkResult walk;
     bool found = false;
     SectorPlace place{};
   };
-  // A sector that findSectorInEachImage looked for: its image, its track's
-  // first header, its ID and what the walk found.
-  struct FoundSector {
-    std::int32_t image;
-    std::int64_t start;
-    std::array<std::int32_t, kSectorIdSize> id;
-    Located located;
-  };
+  Located locate(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                 std::int32_t n);
   // The sectors of one track with one C, H and N, by R: which the track
   // holds, and where the first of each in stored order lies.
   struct TrackSectors {
@@ -305,69 +388,56 @@ class DiskImage {
     std::array<SectorPlace, 256> places;
     WalkResult walk;
   };
-
-  // The chain of known headers: known[0, chainLength) in file order, each
-  // header followed in the file by the next one. A walk that meets one of
-  // their positions takes the rest from here; one that reads headers the
-  // chain doesn't hold keeps them behind it, and they become the chain when
-  // there are at least as many.
-  // Left uninitialised on construction: only entries a walk wrote are read.
-  struct KnownHeader {
-    std::uint32_t position;  // a header read lies within 0 to 2^31 - 1
-    std::array<std::uint8_t, SectorHeader::kSize> bytes;
-  };
-  static constexpr std::size_t kNotKnown = static_cast<std::size_t>(-1);
-  std::size_t knownIndex(std::int64_t position) const;
-  void forgetHeaders();
+  void findSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t n,
+                   TrackSectors& sectors);
 
   void forgetSelection();
   StopReason trackStart(std::int32_t track, std::int64_t& position) const;
   // Where a track starts, from its image's start and size and its table entry.
   static StopReason placeTrack(std::int64_t base, std::int32_t size, std::int32_t offset,
                                std::int64_t& position);
-  Located locate(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                 std::int32_t n);
-  template <typename Visit>
-  WalkResult walkTrack(std::int32_t track, Visit visit);
   // The stop for a sector the walk did not find, or for one found whose data
   // came out short (dataSize and delivered of what the stop wanted).
   StopReason notFound(const WalkResult& walk) const;
   StopReason dataStop(std::int32_t dataSize, std::int32_t delivered) const;
-  void findSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t n,
-                   TrackSectors& sectors);
-  // Takes a header into a track's sectors where it is the first with its R.
-  static void noteSector(TrackSectors& sectors, const SectorHeader& header,
-                         std::int64_t dataPosition, std::int32_t c, std::int32_t h, std::int32_t n);
-  // A track that findRunsTogether walked: its index and first header, the C, H and N
-  // its runs look for, and what it holds of them.
-  struct FoundTrack {
-    std::int32_t track;
-    bool watched;  // the first of its track: the one a watcher sees
-    std::int64_t start;
-    std::array<std::int32_t, 3> chn;
-    TrackSectors sectors;
-  };
+
   // Header values are signed 32-bit numbers, so positions are worked out in
   // 64 bits and any position outside 0 to 2^31 - 1 is treated as lying past
   // the end of the file: the read comes back short. The bound is also the
   // largest offset that std::fseek takes on every platform (its long is 32
   // bits on Windows).
   static constexpr std::int64_t kMaxFilePosition = 0x7FFFFFFF;
-  // How readAt fetches bytes the window doesn't hold: by refilling the window
-  // from the position, or by reading just the bytes asked.
-  enum class Refill { window, exact };
-  // Sector data this long or longer makes the walk read the next header alone.
+  // Behind sector data this long or longer a lone walk reads the next header
+  // alone: a whole window would mostly hold bytes it skips.
   static constexpr std::size_t kLongData = kWindowSize / 4;
-  std::size_t readAt(std::int64_t position, std::span<std::uint8_t> dest,
-                     Refill refill = Refill::window);
+  std::size_t readAt(std::int64_t position, std::span<std::uint8_t> dest);
   std::size_t readFromFile(std::int64_t position, std::span<std::uint8_t> dest);
   // The window from the position on, `size` bytes of it at most: empty where
   // the file can't be read there.
   void fillWindowFrom(std::int64_t position, std::size_t size = kWindowSize);
+  void dropWindow() { windowLength = windowAsked = 0; }
   bool windowHolds(std::int64_t position, std::size_t size) const {
     return position >= windowStart && position + static_cast<std::int64_t>(size) <=
                                           windowStart + static_cast<std::int64_t>(windowLength);
   }
+  // True when the last refill asked for the bytes at the position, but the
+  // file ended (or could not be read) before them.
+  bool windowEndedAt(std::int64_t position) const {
+    return windowLength < windowAsked && position >= windowStart &&
+           position < windowStart + static_cast<std::int64_t>(windowAsked);
+  }
+  // How many headers like this one stand in a row from the position on, each
+  // behind the data of the one before, whole in the window: at most `most`,
+  // and at least 1, this one at the position.
+  std::int32_t likeInWindow(std::int64_t position, const SectorHeader& header,
+                            std::int32_t most) const {
+    // Mostly the next header lies past the window, or is another one.
+    const std::int64_t next = position + SectorHeader::kSize + header.dataSize();
+    if (most <= 1 || !windowHolds(next, SectorHeader::kSize)) return 1;
+    return likeInWindowBehind(position, header, most);
+  }
+  std::int32_t likeInWindowBehind(std::int64_t position, const SectorHeader& header,
+                                  std::int32_t most) const;
   bool readWholeAt(std::int64_t position, std::span<std::uint8_t> dest) {
     return readAt(position, dest) == dest.size();
   }
@@ -389,20 +459,14 @@ class DiskImage {
   // Set when a read from the file failed, rather than found its end.
   bool readFailed = false;
 
-  std::array<KnownHeader, 2 * kMaxWalkHeaders> known;
-  std::size_t chainLength = 0;
-  // The file ends right behind the chain's last header.
-  bool chainEndsFile = false;
-  // What the last findSectorInEachImage found, one entry per walk it made.
-  std::array<FoundSector, kMaxImages> foundSectors;
-  std::size_t foundCount = 0;
-  // What the last findRunsTogether found, one entry per track it walked.
-  std::array<FoundTrack, kMaxTracksTogether> foundTracks;
-  std::size_t foundTrackCount = 0;
+  HeaderMemory memory;
 
-  // The file's bytes from windowStart on, as the last refill found them;
-  // windowLength is short where the file ended, 0 when nothing is held.
+  // The file's bytes from windowStart on, as the last refill found them:
+  // windowLength of the windowAsked bytes it asked for (fewer where the file
+  // ended, or could not be read when windowFailed); 0 when nothing is held.
   std::array<std::uint8_t, kWindowSize> window{};
   std::int64_t windowStart = 0;
   std::size_t windowLength = 0;
+  std::size_t windowAsked = 0;
+  bool windowFailed = false;
 };

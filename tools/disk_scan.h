@@ -17,13 +17,12 @@
 // Calls onImage(k, delivered bytes, kind), kind being kDiskKinds.size() for
 // an image that is not recognised; a kind counts as found from then on.
 // The signature sectors are looked for in one pass over the file first, so
-// that images whose tracks lead far into the file cost one walk between them;
-// a watcher sees the headers of those walks.
+// that images whose tracks lead far into the file cost one read of it between
+// them.
 template <typename OnImage>
-void scanDisks(DiskImage& disk, std::span<std::uint8_t> buffer, OnImage onImage,
-               WalkWatcher* watcher = nullptr) {
+void scanDisks(DiskImage& disk, std::span<std::uint8_t> buffer, OnImage onImage) {
   using S = SignatureSector;
-  disk.findSectorInEachImage(S::track, S::c, S::h, S::r, S::n, watcher);
+  disk.findSectorInEachImage(S::track, S::c, S::h, S::r, S::n);
   std::array<bool, kDiskKinds.size()> found{};
   const std::int32_t images = disk.imageCount();
   for (std::int32_t k = 0; k < images; ++k) {
@@ -43,9 +42,8 @@ void scanDisks(DiskImage& disk, std::span<std::uint8_t> buffer, OnImage onImage,
 
 // Has the reader walk the tracks that the cuts' runs can reach in the selected
 // image in one pass, before they are read: cuts whose tracks lead far into
-// the file then cost one read of it between them. A watcher sees those walks.
-inline void findCutRuns(DiskImage& disk, std::span<const Cut> cuts,
-                        WalkWatcher* watcher = nullptr) {
+// the file then cost one read of it between them.
+inline void findCutRuns(DiskImage& disk, std::span<const Cut> cuts) {
   constexpr std::size_t kMostCuts = 8;
   std::array<RunStart, kMostCuts> starts{};
   const std::size_t count = std::min(cuts.size(), kMostCuts);
@@ -53,5 +51,5 @@ inline void findCutRuns(DiskImage& disk, std::span<const Cut> cuts,
     const Cut& cut = cuts[i];
     starts[i] = {cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip + cut.length};
   }
-  disk.findRunsTogether(std::span(starts).first(count), watcher);
+  disk.findRunsTogether(std::span(starts).first(count));
 }

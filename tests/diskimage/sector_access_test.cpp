@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1004,15 +1006,6 @@ Answer read(DiskImage& disk, std::int32_t image, const std::array<int, 5>& sough
   return {result, data, disk.lastStop()};
 }
 
-// Records the IDs each image's walk visits.
-struct Recorder : WalkWatcher {
-  void visit(std::int32_t image, const SectorHeader& header) override {
-    ids[static_cast<std::size_t>(image)].insert(ids[static_cast<std::size_t>(image)].end(),
-                                                header.bytes.begin(), header.bytes.begin() + 4);
-  }
-  std::array<Bytes, DiskImage::kMaxImages> ids;
-};
-
 }  // namespace one_pass
 
 TEST_F(SectorAccess, ASectorLookedForInEveryImageReadsAsItsOwnWalkFindsIt) {
@@ -1052,44 +1045,27 @@ TEST_F(SectorAccess, TheOnePassFindsWhatEachRunHolds) {
   }
 }
 
-TEST_F(SectorAccess, AWatcherSeesTheHeadersOfEachImagesWalk) {
-  for (const Bytes& bytes :
-       {one_pass::everyKindOfTrack(), one_pass::interleavedRuns(), one_pass::longSectors()}) {
-    load(bytes);
-    one_pass::Recorder recorder;
-    disk.findSectorInEachImage(0, 0, 0, 4, 1, &recorder);
-    for (std::int32_t k = 0; k < disk.imageCount(); ++k) {
-      disk.selectImage(k);
-      Bytes ids(4 * 65536);
-      ids.resize(static_cast<std::size_t>(
-          disk.listSectorIds(0, ids, static_cast<std::int32_t>(ids.size()))));
-      // A walk that found the sector stops there.
-      const std::array<std::uint8_t, 4> sought{0, 0, 4, 1};
-      std::size_t seen = 0;
-      while (seen < ids.size() && !std::equal(sought.begin(), sought.end(), ids.begin() + seen))
-        seen += 4;
-      ids.resize(std::min(ids.size(), seen + 4));
-      EXPECT_EQ(recorder.ids[static_cast<std::size_t>(k)], ids) << "image " << k;
-    }
-  }
-}
-
-TEST_F(SectorAccess, AfterThePassReadSectorAnswersFromItUntilTheFileIsOpenedAgain) {
+TEST_F(SectorAccess, AfterThePassEveryWalkTakesTheHeadersItReadUntilTheFileIsOpenedAgain) {
   const Bytes bytes = Image().track(0, fixture::standardTrack(0)).bytes();
   load(bytes);
   disk.findSectorInEachImage(0, 0, 0, 4, 1);
-  // R 4 is renumbered on disk: headers are taken as unchanging while the file
-  // is open, so the sector found before is still read; other IDs walk afresh.
+  // R 4 and R 6 are renumbered on disk: headers are taken as unchanging while
+  // the file is open, so the pass's R 4 stands, and a walk past it reads R 6
+  // from the file, as the pass never reached it.
   Bytes renumbered = bytes;
   renumbered[fixture::kImageHeaderSize + 3 * (16 + 256) + 2] = 99;
+  renumbered[fixture::kImageHeaderSize + 5 * (16 + 256) + 2] = 98;
   dir.write("disk.d88", renumbered);
   Bytes dest = buffer(256);
   disk.selectImage(0);
   EXPECT_EQ(readSector(0, 0, 0, 4, 1, dest, 256), 256);
-  EXPECT_EQ(readSector(0, 0, 0, 99, 1, dest, 256), 256);
+  EXPECT_EQ(readSector(0, 0, 0, 99, 1, dest, 256), 0);
+  EXPECT_EQ(readSector(0, 0, 0, 98, 1, dest, 256), 256);
+  EXPECT_EQ(readSector(0, 0, 0, 6, 1, dest, 256), 0);
   load(renumbered);
   EXPECT_EQ(readSector(0, 0, 0, 4, 1, dest, 256), 0);
   EXPECT_EQ(disk.lastStop().reason, StopReason::noSuchSector);
+  EXPECT_EQ(readSector(0, 0, 0, 99, 1, dest, 256), 256);
 }
 
 TEST_F(SectorAccess, EveryTrackListedInOnePassListsAsItsOwnWalk) {
@@ -1224,31 +1200,328 @@ TEST_F(SectorAccess, ARunWhoseTracksWereWalkedTogetherTakesThemFromThatWalk) {
   EXPECT_EQ(runs_together::readRun(disk, run).result, 4096 + 15 * 256);
 }
 
-TEST_F(SectorAccess, AWatcherSeesEachTrackThatRunsReachOnceWithAllItsHeaders) {
-  load(stops::stopsDisk());
-  // Two runs look for other IDs on track 45; one reaches tracks 46 and 47;
-  // track 48 lies beyond the image, and 49 starts past the end of the file:
-  // its walk begins and meets no header.
-  const RunStart runs[] = {{45, 22, 1, 1, 1, 256},
-                           {45, 9, 9, 1, 1, 256},
-                           {45, 22, 1, 16, 1, 3 * 4096},
-                           {48, 24, 0, 1, 1, 256},
-                           {49, 24, 1, 1, 1, 256}};
-  struct Recorder : WalkWatcher {
-    void begin(std::int32_t track) override { ++begun[static_cast<std::size_t>(track)]; }
-    void visit(std::int32_t track, const SectorHeader& header) override {
-      auto& to = ids[static_cast<std::size_t>(track)];
-      to.insert(to.end(), header.bytes.begin(), header.bytes.begin() + 4);
+// ---- the memory of headers ----
+
+namespace memory {
+
+Bytes imageHeader(std::size_t diskSize, std::initializer_list<std::pair<int, std::size_t>> tracks) {
+  Bytes header(fixture::kImageHeaderSize, 0);
+  fixture::putLe32(header, 0x1C, static_cast<std::uint32_t>(diskSize));
+  for (const auto& [track, offset] : tracks) {
+    fixture::putLe32(header, 0x20 + 4 * static_cast<std::size_t>(track),
+                     static_cast<std::uint32_t>(offset));
+  }
+  return header;
+}
+
+// The sectors as stored, each saying `count` sectors.
+Bytes stored(std::vector<Sector> sectors, std::uint16_t count) {
+  Bytes out;
+  for (Sector& sector : sectors) {
+    sector.sectorCount = count;
+    fixture::appendSector(out, sector, sectors.size());
+  }
+  return out;
+}
+
+// Image 1's track 0 leads through a sector of its own into a run of sectors
+// R 1 to 24 (C 0 H 0 N 1), each saying 20 sectors: its walk reads the lead
+// and R 1 to 19. Image 2's track 0 starts with sectors of its own, R 101 to
+// 103, the last of whose data reaches R 6 of the run: its walk meets the
+// headers image 1's walk read at its fourth header, takes R 6 to 19 from
+// them, and reads R 20 to 22 on from the file.
+constexpr std::size_t kRunStart = 2 * fixture::kImageHeaderSize + 16 + 3 * (16 + 256);
+constexpr std::size_t kSectorSize = 16 + 256;
+
+Bytes joinAfterOwnHeaders() {
+  Sector lead = fixture::makeSector(9, 9, 9, 1, {});
+  lead.dataSize = static_cast<std::uint16_t>(kRunStart - fixture::kImageHeaderSize - 16);
+  std::vector<Sector> own = fixture::standardTrack(0, 101, 103);
+  own[2].dataSize =
+      static_cast<std::uint16_t>(kRunStart + 5 * kSectorSize - (kRunStart - kSectorSize) - 16);
+  const Bytes run = stored(fixture::standardTrack(0, 1, 24), 20);
+  const std::size_t secondImage = fixture::kImageHeaderSize + 16;
+  return fixture::join(
+      {imageHeader(secondImage, {{0, fixture::kImageHeaderSize}}), stored({lead}, 20),
+       imageHeader(kRunStart + run.size() - secondImage, {{0, fixture::kImageHeaderSize}}),
+       stored(own, 20), run});
+}
+
+// One image whose tracks lead into like headers, L: twelve in a row, the same
+// 16 bytes (C 0 H 0 R 7 N 1, 16 bytes of data), each saying 9 sectors. Its
+// tracks start at L 1 (track 0: the walk ends at its ninth header), at L 5
+// (track 1: it ends at R 2, its tenth header, behind them), behind nine
+// sectors of its own (track 2: its walk is past its ninth header when it
+// meets L 1, so L ends none of it) and at L 12 (track 3). Behind L stand R 1
+// to 4 saying 10 sectors and a header saying 0. Track 4 meets five like
+// headers saying 1 sector, and track 5 three saying 0.
+struct LikeLayout {
+  std::size_t own, like, rest, ones, zeros, end;
+};
+constexpr LikeLayout kLike{fixture::kImageHeaderSize,
+                           fixture::kImageHeaderSize + 9 * 16,
+                           fixture::kImageHeaderSize + 9 * 16 + 12 * 32,
+                           fixture::kImageHeaderSize + 9 * 16 + 12 * 32 + 4 * 272 + 16,
+                           fixture::kImageHeaderSize + 9 * 16 + 12 * 32 + 4 * 272 + 16 + 5 * 16,
+                           fixture::kImageHeaderSize + 9 * 16 + 12 * 32 + 4 * 272 + 16 + 8 * 16};
+
+Bytes likeHeaders() {
+  std::vector<Sector> own;
+  for (std::uint8_t r = 201; r <= 209; ++r) own.push_back(fixture::makeSector(0, 0, r, 1, {}));
+  const Sector like = fixture::makeSector(0, 0, 7, 1, Bytes(16, 0x77));
+  const Sector one = fixture::makeSector(0, 0, 8, 1, {});
+  const Sector zero = fixture::makeSector(0, 0, 9, 1, {});
+  return fixture::join({imageHeader(kLike.end, {{0, kLike.like},
+                                                {1, kLike.like + 4 * 32},
+                                                {2, kLike.own},
+                                                {3, kLike.like + 11 * 32},
+                                                {4, kLike.ones},
+                                                {5, kLike.zeros}}),
+                        stored(own, 0xFFFF), stored(std::vector<Sector>(12, like), 9),
+                        stored(fixture::standardTrack(0, 1, 4), 10), stored({zero}, 0),
+                        stored(std::vector<Sector>(5, one), 1),
+                        stored(std::vector<Sector>(3, zero), 0)});
+}
+
+// Track 0 holds 65,535 headers no two alike, as many as a walk reads; with
+// them the memory can hold one run more, the first sector of track 1, which
+// holds R 1 to 16.
+Bytes fullMemory() {
+  std::vector<Sector> distinct;
+  for (int i = 0; i < DiskImage::kMaxWalkHeaders; ++i) {
+    distinct.push_back(fixture::makeSector(static_cast<std::uint8_t>(i / 256),
+                                           static_cast<std::uint8_t>(i % 256), 1, 0, {}));
+  }
+  return Image().track(0, distinct).track(1, fixture::standardTrack(1)).bytes();
+}
+
+// One operation of the reader, and what it answers.
+struct Op {
+  enum class Kind { ids, headers, sector, run };
+  Kind kind;
+  std::int32_t image, track;
+  std::array<int, 4> id{};
+  std::int32_t size = 0;
+};
+
+struct Answer {
+  std::int32_t result;
+  Bytes data;
+  ReadStop stop;
+  bool operator==(const Answer&) const = default;
+};
+
+constexpr std::int32_t kMostListed = DiskImage::kMaxWalkHeaders + 1;
+
+Answer make(DiskImage& disk, const Op& op) {
+  disk.selectImage(op.image);
+  const auto [c, h, r, n] = op.id;
+  switch (op.kind) {
+    case Op::Kind::ids: {
+      Bytes ids(4 * kMostListed, kUntouched);
+      const std::int32_t listed = disk.listSectorIds(op.track, ids, 4 * kMostListed);
+      ids.resize(static_cast<std::size_t>(listed));
+      return {listed, ids, {}};
     }
-    std::array<int, DiskImage::kTrackCount> begun{};
-    std::array<Bytes, DiskImage::kTrackCount> ids;
-  } recorder;
-  disk.findRunsTogether(runs, &recorder);
-  for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) {
-    const bool reached = (t >= 45 && t <= 47) || t == 49;
-    EXPECT_EQ(recorder.begun[static_cast<std::size_t>(t)], reached ? 1 : 0) << t;
+    case Op::Kind::headers: {
+      std::vector<SectorHeader> headers(kMostListed);
+      const std::int32_t listed = disk.listSectorHeaders(op.track, headers);
+      Bytes bytes;
+      for (std::int32_t i = 0; i < listed; ++i) {
+        const auto& b = headers[static_cast<std::size_t>(i)].bytes;
+        bytes.insert(bytes.end(), b.begin(), b.end());
+      }
+      return {listed, bytes, {}};
+    }
+    case Op::Kind::sector: {
+      Bytes data(static_cast<std::size_t>(op.size) + 1, kUntouched);
+      const std::int32_t result = disk.readSector(op.track, c, h, r, n, data, op.size);
+      return {result, data, disk.lastStop()};
+    }
+    case Op::Kind::run: {
+      Bytes data(static_cast<std::size_t>(op.size) + 1, kUntouched);
+      const std::int32_t result = disk.readSectors(op.track, c, h, r, n, data, op.size);
+      return {result, data, disk.lastStop()};
+    }
+  }
+  return {};
+}
+
+// What a reader that remembers nothing answers: a fresh one for each operation.
+Answer fresh(const std::filesystem::path& path, const Op& op) {
+  const auto disk = std::make_unique<DiskImage>();
+  EXPECT_TRUE(disk->open(path.string().c_str()));
+  return make(*disk, op);
+}
+
+// Every listing of each image's tracks, readSector for the IDs a track holds
+// (the first few) and for two it doesn't, and a run from each of them.
+std::vector<Op> everyRead(const std::filesystem::path& path, std::span<const std::int32_t> tracks) {
+  constexpr std::size_t kIdsRead = 24;
+  const auto disk = std::make_unique<DiskImage>();
+  EXPECT_TRUE(disk->open(path.string().c_str()));
+  std::vector<Op> ops;
+  for (std::int32_t k = 0; k < disk->imageCount(); ++k) {
+    for (const std::int32_t t : tracks) {
+      ops.push_back({Op::Kind::ids, k, t});
+      ops.push_back({Op::Kind::headers, k, t});
+      const Bytes ids = make(*disk, ops.back()).data;
+      std::vector<std::array<int, 4>> wanted{{t / 2, t % 2, 1, 1}, {0, 0, 250, 1}};
+      for (std::size_t i = 0; i < ids.size() && wanted.size() < kIdsRead; i += 16) {
+        const std::array<int, 4> id{ids[i], ids[i + 1], ids[i + 2], ids[i + 3]};
+        if (std::find(wanted.begin(), wanted.end(), id) == wanted.end()) wanted.push_back(id);
+      }
+      for (const auto& id : wanted) {
+        ops.push_back({Op::Kind::sector, k, t, id, 256});
+        ops.push_back({Op::Kind::run, k, t, id, 6 * 256 - 10});
+      }
+    }
+  }
+  return ops;
+}
+
+// The passes that walk ahead for the operations: every track of each image,
+// the runs of each image, and each sector read in every image.
+void passes(DiskImage& disk, const std::vector<Op>& ops) {
+  std::vector<SectorHeader> all(4 * DiskImage::kTrackCount);
+  std::array<std::int32_t, DiskImage::kTrackCount> counts{};
+  for (std::int32_t k = 0; k < disk.imageCount(); ++k) {
+    disk.selectImage(k);
+    disk.listSectorHeadersOfEachTrack(all, 4, counts);
+    std::vector<RunStart> runs;
+    for (const Op& op : ops) {
+      if (op.image == k && op.kind == Op::Kind::run)
+        runs.push_back({op.track, op.id[0], op.id[1], op.id[2], op.id[3], op.size});
+    }
+    disk.findRunsTogether(runs);
+  }
+  for (const Op& op : ops) {
+    if (op.kind == Op::Kind::sector)
+      disk.findSectorInEachImage(op.track, op.id[0], op.id[1], op.id[2], op.id[3]);
+  }
+}
+
+}  // namespace memory
+
+TEST_F(SectorAccess, AWalkThatMeetsTheHeadersReadBeforeAfterItsOwnReadsOnFromTheFile) {
+  for (const bool firstImageFirst : {true, false}) {
+    load(memory::joinAfterOwnHeaders());
+    ASSERT_EQ(disk.imageCount(), 2);
+    const auto idsOf = [&](std::int32_t image) {
+      disk.selectImage(image);
+      Bytes ids(4 * 64);
+      ids.resize(static_cast<std::size_t>(disk.listSectorIds(0, ids, 4 * 64)));
+      return ids;
+    };
+    Bytes first{9, 9, 9, 1};
+    for (std::uint8_t r = 1; r <= 19; ++r) first.insert(first.end(), {0, 0, r, 1});
+    Bytes second;
+    for (const std::uint8_t r : {101, 102, 103}) second.insert(second.end(), {0, 0, r, 1});
+    for (std::uint8_t r = 6; r <= 22; ++r) second.insert(second.end(), {0, 0, r, 1});
+    if (firstImageFirst) {
+      EXPECT_EQ(idsOf(0), first);
+    }
+    EXPECT_EQ(idsOf(1), second);
+    EXPECT_EQ(idsOf(0), first);
+    // More reads after both walks: what the second walk read from the file
+    // is R 20 to 22, none of it the first walk's.
+    disk.selectImage(1);
+    Bytes dest = buffer(256);
+    EXPECT_EQ(readSector(0, 0, 0, 22, 1, dest, 256), 256);
+    EXPECT_EQ(dest, fixture::sectorData(0, 22));
+    EXPECT_EQ(readSector(0, 0, 0, 23, 1, dest, 256), 0);
+    EXPECT_EQ(disk.lastStop().reason, StopReason::noSuchSector);
+    disk.selectImage(0);
+    EXPECT_EQ(readSector(0, 0, 0, 20, 1, dest, 256), 0);
+    EXPECT_EQ(readSector(0, 0, 0, 19, 1, dest, 256), 256);
+    EXPECT_EQ(dest, fixture::sectorData(0, 19));
+    disk.selectImage(1);
+    dest = buffer(5 * 256);
+    EXPECT_EQ(disk.readSectors(0, 0, 0, 18, 1, dest, 5 * 256), 5 * 256);
+    EXPECT_EQ(dest, fixture::standardRun(0, 18, 5));
+  }
+}
+
+TEST_F(SectorAccess, LikeHeadersInARowEndEachWalkWhereItsOwnCountSays) {
+  const auto like = [](std::size_t times) {
+    Bytes ids;
+    for (std::size_t i = 0; i < times; ++i) ids.insert(ids.end(), {0, 0, 7, 1});
+    return ids;
+  };
+  Bytes own;
+  for (std::uint8_t r = 201; r <= 209; ++r) own.insert(own.end(), {0, 0, r, 1});
+  const Bytes rest{0, 0, 1, 1, 0, 0, 2, 1, 0, 0, 3, 1, 0, 0, 4, 1};
+  const std::array<Bytes, 6> expected{
+      like(9),
+      fixture::join({like(8), Bytes(rest.begin(), rest.begin() + 8)}),
+      fixture::join({own, like(12), rest}),
+      fixture::join({like(1), rest}),
+      Bytes{0, 0, 8, 1},
+      Bytes{}};
+  const auto listTrack = [&](std::int32_t t) {
     Bytes ids(4 * 64);
-    ids.resize(reached ? static_cast<std::size_t>(disk.listSectorIds(t, ids, 4 * 64)) : 0);
-    EXPECT_EQ(recorder.ids[static_cast<std::size_t>(t)], ids) << t;
+    ids.resize(static_cast<std::size_t>(disk.listSectorIds(t, ids, 4 * 64)));
+    return ids;
+  };
+  for (const bool backwards : {false, true}) {
+    load(memory::likeHeaders());
+    for (std::int32_t i = 0; i < 6; ++i) {
+      const std::int32_t t = backwards ? 5 - i : i;
+      EXPECT_EQ(listTrack(t), expected[static_cast<std::size_t>(t)]) << "track " << t;
+    }
+    // The second walk over each takes it all from the memory.
+    for (std::int32_t t = 0; t < 6; ++t) {
+      EXPECT_EQ(listTrack(t), expected[static_cast<std::size_t>(t)]) << "track " << t;
+    }
+    Bytes dest = buffer(256);
+    EXPECT_EQ(readSector(1, 0, 0, 2, 1, dest, 256), 256);
+    EXPECT_EQ(readSector(1, 0, 0, 3, 1, dest, 256), 0);
+    EXPECT_EQ(readSector(5, 0, 0, 9, 1, dest, 256), 0);
+    EXPECT_EQ(disk.lastStop().reason, StopReason::noSuchSector);
+  }
+}
+
+TEST_F(SectorAccess, EveryReadAnswersAsAReaderThatRemembersNothingInAnyOrder) {
+  struct File {
+    const char* what;
+    Bytes bytes;
+    std::vector<std::int32_t> tracks;
+  };
+  const File files[] = {
+      {"join after own headers", memory::joinAfterOwnHeaders(), {0, 1}},
+      {"like headers", memory::likeHeaders(), {0, 1, 2, 3, 4, 5, 6}},
+      {"two images sharing one run", twoImagesSharingOneRun(), {0, 1}},
+      {"every kind of track", one_pass::everyKindOfTrack(), {0, 1}},
+      {"interleaved runs", one_pass::interleavedRuns(), {0}},
+      {"long sectors", one_pass::longSectors(), {0, 1}},
+      {"stops", stops::stopsDisk(), {44, 45, 46, 47, 48, 49, 163}},
+      {"a full memory", memory::fullMemory(), {1, 0, 1}},
+  };
+  for (const File& file : files) {
+    dir.write("disk.d88", file.bytes);
+    const auto path = dir / "disk.d88";
+    const std::vector<memory::Op> ops = memory::everyRead(path, file.tracks);
+    std::vector<memory::Answer> answers;
+    for (const memory::Op& op : ops) answers.push_back(memory::fresh(path, op));
+    std::vector<std::size_t> inOrder(ops.size());
+    std::iota(inOrder.begin(), inOrder.end(), std::size_t{0});
+    std::vector<std::size_t> backwards(inOrder.rbegin(), inOrder.rend());
+    std::vector<std::size_t> shuffled = inOrder;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    const std::pair<const char*, const std::vector<std::size_t>&> orders[] = {
+        {"in order", inOrder}, {"backwards", backwards}, {"shuffled", shuffled}};
+    for (const bool passesFirst : {false, true}) {
+      for (const auto& [how, order] : orders) {
+        ASSERT_TRUE(disk.open(path.string().c_str()));
+        if (passesFirst) memory::passes(disk, ops);
+        for (const std::size_t i : order) {
+          const memory::Op& op = ops[i];
+          ASSERT_EQ(memory::make(disk, op), answers[i])
+              << file.what << ", " << how << (passesFirst ? " after the passes" : "") << ": image "
+              << op.image << ", track " << op.track << ", operation " << static_cast<int>(op.kind)
+              << ", R " << op.id[2];
+        }
+      }
+    }
   }
 }

@@ -1,15 +1,24 @@
 // Differential fuzz target: the input is the bytes of a D88 file. The reader
 // and the plain model (plain_reader.h) read it side by side, and every result
-// and every byte written must agree: the listing and every selection, and for
-// every image and every track the ID listing, readSector for every ID the
-// track holds and for the cutters' IDs, and runs from each of them, each
-// with where and why it stopped. The sector range and the sizes come from the input's last bytes;
-// every destination starts filled with one pattern, so bytes that an operation must leave alone are
-// compared too.
+// and every byte written must agree: every selection, and for every image and
+// every track the ID listing, readSector for every ID the track holds and for
+// the cutters' IDs, and runs from each of them, each with where and why it
+// stopped. Each operation is made three ways, each by a reader of its own:
+//  - alone, in order, with no pass before it;
+//  - after the passes that walk ahead for it (the runs of its track, every
+//    track of its image, a sector in every image), whose listings are
+//    compared too;
+//  - in an order drawn from the input, passes and all.
+// The memory the reader keeps of what it read must change no result, in any
+// order. The reader is built with a tiny window and memory, so that small
+// inputs cross the window's edges and fill the memory. The sector range and
+// the sizes come from the input's last bytes; every destination starts filled
+// with one pattern, so bytes that an operation must leave alone are compared too.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -47,13 +56,13 @@ bool sameDestinations(std::size_t size) {
 constexpr std::int32_t kListBudget = 4 * 512;
 constexpr std::size_t kIdsTried = 8;
 
-[[noreturn]] void disagree(const char* what, std::int32_t image, std::int32_t track) {
-  std::fprintf(stderr, "reader and model disagree: %s (image %d, track %d)\n", what, image, track);
-  __builtin_trap();
-}
+enum class Way { alone, afterPasses, shuffled };
+constexpr const char* kWayNames[] = {"alone", "after its passes", "in another order"};
 
-void check(bool same, const char* what, std::int32_t image = -1, std::int32_t track = -1) {
-  if (!same) disagree(what, image, track);
+[[noreturn]] void disagree(const char* what, Way way, std::int32_t image, std::int32_t track) {
+  std::fprintf(stderr, "reader and model disagree: %s (image %d, track %d, read %s)\n", what, image,
+               track, kWayNames[static_cast<int>(way)]);
+  __builtin_trap();
 }
 
 // Parameters drawn from the input's last bytes, so that the fuzzer steers them.
@@ -70,55 +79,170 @@ struct Knobs {
   }
 };
 
-class Comparison {
+// One thing asked of the reader and of the model: an operation, compared,
+// or a pass, which only the reader makes.
+struct Op {
+  enum class Kind { listing, sector, run, passRuns, passTracks, passImages };
+  Kind kind;
+  std::int32_t image;  // selected first; the image count stands for a refused selection
+  std::int32_t track;
+  Id id{};
+  std::int32_t size = 0;  // the budget, size or total asked
+  std::vector<RunStart> runs{};
+  bool isPass() const { return kind >= Kind::passRuns; }
+};
+
+// The operations for an input, in order, each pass just before the
+// operations it walks ahead for, in blocks: the operations on one image, or a
+// pass over every image with the reads after it.
+class Plan {
  public:
-  Comparison(DiskImage& reader, model::PlainReader& model, const Knobs& knobs)
-      : reader_(reader), model_(model), knobs_(knobs) {}
-
-  void selection(std::int32_t k) {
-    check(reader_.selectImage(k) == model_.selectImage(k), "selectImage", k);
-    check(reader_.currentImage() == model_.currentImage(), "currentImage", k);
-    check(reader_.mediaType() == model_.mediaType(), "mediaType", k);
-    check(reader_.imageSize() == model_.imageSize(), "imageSize", k);
-    check(model_.diskName() == reader_.diskName(), "diskName", k);
+  Plan(model::PlainReader model, const Knobs& knobs) : model_(std::move(model)), knobs_(knobs) {
+    // quenrip's signature sector, and the first tracks' IDs, in every image at once.
+    imagesPass(0, {0, 0, 4, 1});
+    model_.selectImage(0);
+    for (std::int32_t t = -1; t <= 2; ++t) {
+      for (const Id& id : idsToTry(t)) imagesPass(t, id);
+    }
+    for (std::int32_t k = 0; k < model_.imageCount(); ++k) {
+      // An image listed again at the same place (a disk size of 0) holds the same tracks.
+      if (k > 0 && model_.imageOffset(k) == model_.imageOffset(k - 1)) continue;
+      blocks_.push_back({{Op::Kind::passTracks, k, -1}});
+      model_.selectImage(k);
+      for (std::int32_t t = -1; t <= DiskImage::kTrackCount; ++t) track(k, t);
+    }
+    // After a refused selection, nothing is found.
+    blocks_.emplace_back();
+    model_.selectImage(model_.imageCount());
+    for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) track(model_.imageCount(), t);
   }
 
-  void track(std::int32_t k, std::int32_t t) {
-    check(reader_.hasTrack(t) == model_.hasTrack(t), "hasTrack", k, t);
-    if (!model_.hasTrack(t)) {
-      // A track the image doesn't hold gives nothing: one look of each kind.
-      const Id cutters{t / 2, t % 2, 1, 1};
-      listing(k, t, 8);
-      sector(k, t, cutters, 256);
-      run(k, t, cutters, 512);
-      return;
-    }
-    listing(k, t, kListBudget);
-    listing(k, t, 6);
-    std::vector<RunStart> runs;
-    for (const Id& id : idsToTry(t)) {
-      sector(k, t, id, 256);
-      sector(k, t, id, knobs_.oddSize);
-      // A last chunk shorter than a sector, where the size code allows one.
-      const std::int32_t total =
-          id[3] >= 0 && id[3] <= 1 ? knobs_.runSectors * (128 << id[3]) - 1 : 512;
-      run(k, t, id, total);
-      runs.push_back({t, id[0], id[1], id[2], id[3], total});
-    }
-    // The same runs again, their tracks walked together first.
-    reader_.findRunsTogether(runs);
-    for (const RunStart& r : runs) run(k, t, {r.c, r.h, r.r, r.n}, r.total);
-  }
+  const std::vector<std::vector<Op>>& blocks() const { return blocks_; }
 
-  // The IDs the track holds, the cutters' ID for the track, and the same with
-  // R one past the sector range.
+ private:
+  // The IDs the track of the model's selected image holds, the cutters' ID
+  // for the track, and the same with R one past the sector range.
   std::vector<Id> idsToTry(std::int32_t t) const {
     std::vector<Id> ids{{t / 2, t % 2, 1, 1}, {t / 2, t % 2, knobs_.lastSector + 1, 1}};
+    if (!model_.hasTrack(t)) return ids;
     for (const auto& id : model_.walkIds(t, kIdsTried)) {
       const Id wanted{id[0], id[1], id[2], id[3]};
       if (std::find(ids.begin(), ids.end(), wanted) == ids.end()) ids.push_back(wanted);
     }
     return ids;
+  }
+
+  void imagesPass(std::int32_t t, const Id& id) {
+    blocks_.push_back({{Op::Kind::passImages, 0, t, id}});
+    for (std::int32_t k = 0; k < model_.imageCount(); ++k) {
+      blocks_.back().push_back({Op::Kind::sector, k, t, id, 256});
+    }
+  }
+
+  // The operations on a track of image k, selected in the model.
+  void track(std::int32_t k, std::int32_t t) {
+    std::vector<Op>& ops = blocks_.back();
+    if (!model_.hasTrack(t)) {
+      // A track the image doesn't hold gives nothing: one look of each kind.
+      const Id cutters{t / 2, t % 2, 1, 1};
+      ops.push_back({Op::Kind::listing, k, t, {}, 8});
+      ops.push_back({Op::Kind::sector, k, t, cutters, 256});
+      ops.push_back({Op::Kind::run, k, t, cutters, 512});
+      return;
+    }
+    const std::size_t pass = ops.size();
+    ops.push_back({Op::Kind::passRuns, k, t});
+    ops.push_back({Op::Kind::listing, k, t, {}, kListBudget});
+    ops.push_back({Op::Kind::listing, k, t, {}, 6});
+    for (const Id& id : idsToTry(t)) {
+      ops.push_back({Op::Kind::sector, k, t, id, 256});
+      ops.push_back({Op::Kind::sector, k, t, id, knobs_.oddSize});
+      // A last chunk shorter than a sector, where the size code allows one.
+      const std::int32_t total =
+          id[3] >= 0 && id[3] <= 1 ? knobs_.runSectors * (128 << id[3]) - 1 : 512;
+      ops.push_back({Op::Kind::run, k, t, id, total});
+      ops[pass].runs.push_back({t, id[0], id[1], id[2], id[3], total});
+    }
+  }
+
+  model::PlainReader model_;
+  const Knobs& knobs_;
+  std::vector<std::vector<Op>> blocks_;
+};
+
+class Comparison {
+ public:
+  Comparison(DiskImage& reader, model::PlainReader& model, Way way)
+      : reader_(reader), model_(model), way_(way) {}
+
+  void make(const Op& op) {
+    if (op.kind != Op::Kind::passImages && op.image != selected_) select(op.image);
+    switch (op.kind) {
+      case Op::Kind::listing:
+        listing(op);
+        break;
+      case Op::Kind::sector:
+        sector(op);
+        break;
+      case Op::Kind::run:
+        run(op);
+        break;
+      case Op::Kind::passRuns:
+        reader_.findRunsTogether(op.runs);
+        break;
+      case Op::Kind::passTracks:
+        everyTrack(op.image);
+        break;
+      case Op::Kind::passImages:
+        reader_.findSectorInEachImage(op.track, op.id[0], op.id[1], op.id[2], op.id[3]);
+        break;
+    }
+  }
+
+ private:
+  void check(bool same, const char* what, std::int32_t image, std::int32_t track) const {
+    if (!same) disagree(what, way_, image, track);
+  }
+
+  void select(std::int32_t k) {
+    selected_ = k;
+    check(reader_.selectImage(k) == model_.selectImage(k), "selectImage", k, -1);
+    check(reader_.currentImage() == model_.currentImage(), "currentImage", k, -1);
+    check(reader_.mediaType() == model_.mediaType(), "mediaType", k, -1);
+    check(reader_.imageSize() == model_.imageSize(), "imageSize", k, -1);
+    check(model_.diskName() == reader_.diskName(), "diskName", k, -1);
+  }
+
+  // Makes the same call on the reader and on the model, each with its own
+  // destination of `size` bytes; results and every byte must agree.
+  template <typename Call>
+  void same(const char* what, const Op& op, Call call) {
+    const auto [a, b] = destinations(static_cast<std::size_t>(op.size));
+    check(call(reader_, a) == call(model_, b) && sameDestinations(a.size()), what, op.image,
+          op.track);
+  }
+
+  void listing(const Op& op) {
+    check(reader_.hasTrack(op.track) == model_.hasTrack(op.track), "hasTrack", op.image, op.track);
+    same("listSectorIds", op, [&](auto& from, std::span<std::uint8_t> dest) {
+      return from.listSectorIds(op.track, dest, op.size);
+    });
+  }
+
+  void sector(const Op& op) {
+    const Id& id = op.id;
+    same("readSector", op, [&](auto& from, std::span<std::uint8_t> dest) {
+      return from.readSector(op.track, id[0], id[1], id[2], id[3], dest, op.size);
+    });
+    check(reader_.lastStop() == model_.lastStop(), "readSector's stop", op.image, op.track);
+  }
+
+  void run(const Op& op) {
+    const Id& id = op.id;
+    same("readSectors", op, [&](auto& from, std::span<std::uint8_t> dest) {
+      return from.readSectors(op.track, id[0], id[1], id[2], id[3], dest, op.size);
+    });
+    check(reader_.lastStop() == model_.lastStop(), "readSectors' stop", op.image, op.track);
   }
 
   // Every track of the selected image listed in one pass: each as the model's
@@ -140,97 +264,49 @@ class Comparison {
     }
   }
 
-  // One sector looked for in every image in one pass: each image must read it
-  // as the model's own walk finds it, and the watcher must see the IDs of
-  // that walk, up to the sector where it was found.
-  void everyImage(std::int32_t t, const Id& id) {
-    struct Recorder : WalkWatcher {
-      void visit(std::int32_t image, const SectorHeader& header) override {
-        ids[static_cast<std::size_t>(image)].push_back(
-            {header.bytes[0], header.bytes[1], header.bytes[2], header.bytes[3]});
-      }
-      std::array<std::vector<std::array<std::uint8_t, 4>>, DiskImage::kMaxImages> ids;
-    } recorder;
-    reader_.findSectorInEachImage(t, id[0], id[1], id[2], id[3], &recorder);
-    for (std::int32_t k = 0; k < model_.imageCount(); ++k) {
-      selection(k);
-      sector(k, t, id, 256);
-      auto walked = model_.hasTrack(t) ? model_.walkIds(t, DiskImage::kMaxWalkHeaders)
-                                       : std::vector<std::array<std::uint8_t, 4>>{};
-      const auto found =
-          std::find(walked.begin(), walked.end(),
-                    std::array<std::uint8_t, 4>{
-                        static_cast<std::uint8_t>(id[0]), static_cast<std::uint8_t>(id[1]),
-                        static_cast<std::uint8_t>(id[2]), static_cast<std::uint8_t>(id[3])});
-      if (found != walked.end()) walked.erase(found + 1, walked.end());
-      check(recorder.ids[static_cast<std::size_t>(k)] == walked, "a watched walk", k, t);
-    }
-  }
-
- private:
-  // Makes the same call on the reader and on the model, each with its own
-  // destination of `size` bytes; results and every byte must agree.
-  template <typename Call>
-  void same(const char* what, std::int32_t k, std::int32_t t, std::int32_t size, Call call) {
-    const auto [a, b] = destinations(static_cast<std::size_t>(size));
-    check(call(reader_, a) == call(model_, b) && sameDestinations(a.size()), what, k, t);
-  }
-
-  void listing(std::int32_t k, std::int32_t t, std::int32_t budget) {
-    same("listSectorIds", k, t, budget, [&](auto& from, std::span<std::uint8_t> dest) {
-      return from.listSectorIds(t, dest, budget);
-    });
-  }
-
-  void sector(std::int32_t k, std::int32_t t, const Id& id, std::int32_t size) {
-    same("readSector", k, t, size, [&](auto& from, std::span<std::uint8_t> dest) {
-      return from.readSector(t, id[0], id[1], id[2], id[3], dest, size);
-    });
-    check(reader_.lastStop() == model_.lastStop(), "readSector's stop", k, t);
-  }
-
-  void run(std::int32_t k, std::int32_t t, const Id& id, std::int32_t total) {
-    same("readSectors", k, t, total, [&](auto& from, std::span<std::uint8_t> dest) {
-      return from.readSectors(t, id[0], id[1], id[2], id[3], dest, total);
-    });
-    check(reader_.lastStop() == model_.lastStop(), "readSectors' stop", k, t);
-  }
-
   DiskImage& reader_;
   model::PlainReader& model_;
-  const Knobs& knobs_;
+  Way way_;
+  std::int32_t selected_ = -1;
 };
 
-void compare(const char* path, std::span<const std::uint8_t> input) {
-  // One reader for every input: opening the next file must leave nothing of
-  // the one before.
-  static DiskImage reader;
-  if (!reader.open(path)) return;
-  model::PlainReader model(Bytes(input.begin(), input.end()));
-  const Knobs knobs(input);
-  check(reader.imageCount() == model.imageCount(), "imageCount");
-  reader.setSectorRange(knobs.firstSector, knobs.lastSector);
-  model.setSectorRange(knobs.firstSector, knobs.lastSector);
-
-  Comparison comparison(reader, model, knobs);
-  for (std::int32_t k = 0; k < model.imageCount(); ++k) {
-    comparison.selection(k);
-    // An image listed again at the same place (a disk size of 0) holds the same tracks.
-    if (k > 0 && model.imageOffset(k) == model.imageOffset(k - 1)) continue;
-    for (std::int32_t t = -1; t <= DiskImage::kTrackCount; ++t) comparison.track(k, t);
-    comparison.everyTrack(k);
+// The ops as the way makes them: in the shuffled way, the blocks and the
+// operations in each in an order drawn from the input.
+std::vector<const Op*> opsFor(Way way, const std::vector<std::vector<Op>>& blocks,
+                              std::span<const std::uint8_t> input) {
+  std::vector<const std::vector<Op>*> order;
+  for (const std::vector<Op>& block : blocks) order.push_back(&block);
+  std::seed_seq seed(input.begin(), input.end());
+  std::mt19937 random(seed);
+  if (way == Way::shuffled) std::shuffle(order.begin(), order.end(), random);
+  std::vector<const Op*> ops;
+  for (const std::vector<Op>* block : order) {
+    const std::size_t first = ops.size();
+    for (const Op& op : *block) {
+      if (way != Way::alone || !op.isPass()) ops.push_back(&op);
+    }
+    if (way == Way::shuffled)
+      std::shuffle(ops.begin() + static_cast<std::ptrdiff_t>(first), ops.end(), random);
   }
-  // Backwards over the tracks of the first image, then after a refused
-  // selection: no operation may depend on what the one before it read.
-  comparison.selection(0);
-  for (std::int32_t t = DiskImage::kLastTrack; t >= 0; --t) comparison.track(0, t);
-  comparison.selection(model.imageCount());
-  for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) comparison.track(-1, t);
-  // quenrip's signature sector, and the first tracks' IDs, in every image at once.
-  comparison.everyImage(0, {0, 0, 4, 1});
-  for (std::int32_t t = -1; t <= 2; ++t) {
-    comparison.selection(0);
-    for (const Id& id : comparison.idsToTry(t)) comparison.everyImage(t, id);
+  return ops;
+}
+
+void compare(const char* path, std::span<const std::uint8_t> input) {
+  const Knobs knobs(input);
+  const model::PlainReader opened(Bytes(input.begin(), input.end()));
+  const Plan plan(opened, knobs);
+  // A reader for each way, the same for every input: opening the next file
+  // must leave nothing of the one before.
+  static std::array<DiskImage, 3> readers;
+  for (const Way way : {Way::alone, Way::afterPasses, Way::shuffled}) {
+    DiskImage& reader = readers[static_cast<std::size_t>(way)];
+    if (!reader.open(path)) return;
+    model::PlainReader model = opened;
+    if (reader.imageCount() != model.imageCount()) disagree("imageCount", way, -1, -1);
+    reader.setSectorRange(knobs.firstSector, knobs.lastSector);
+    model.setSectorRange(knobs.firstSector, knobs.lastSector);
+    Comparison comparison(reader, model, way);
+    for (const Op* op : opsFor(way, plan.blocks(), input)) comparison.make(*op);
   }
 }
 

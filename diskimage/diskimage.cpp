@@ -143,10 +143,22 @@ std::size_t DiskImage::readFromFile(std::int64_t position, std::span<std::uint8_
 }
 
 void HeaderMemory::forget() {
-  if (used == 0) return;
+  if (used > kRuns / 4) {
+    slots.fill(0);
+    marks.reset();
+  } else {
+    // A few runs are cheaper to take out one by one, the last added first:
+    // then the probe of each still meets the slots taken before it.
+    while (used > 0) {
+      const std::uint32_t position = runs[used - 1].position;
+      std::uint32_t slot = home(position);
+      while (slots[slot] != used) slot = (slot + 1) % kSlots;
+      slots[slot] = 0;
+      marks.reset(mark(position));
+      --used;
+    }
+  }
   used = 0;
-  slots.fill(0);
-  marks.reset();
 }
 
 std::uint32_t HeaderMemory::add(std::int64_t position, const SectorHeader& header,

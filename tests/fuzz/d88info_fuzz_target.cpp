@@ -1,9 +1,19 @@
-// Fuzz target for d88info: the input is the bytes of a D88 file, and every
-// mode of d88info runs on it through the same run the program makes: the
-// listing with and without tracks, --check, --cuts for both programs, and
-// --json with each of them. Beyond what the sanitizers catch, it checks that
-// every JSON document parses, that --json --check keeps --check's exit
-// status, and that a run made again in the same process says the same.
+// Fuzz target for d88info: the input is the bytes of a D88 file.
+//
+// Every input goes through the analysis the way d88info's run makes it: the
+// file, each image (an image listed again at the same place once), and the
+// cuts of both programs, for the sanitizers to catch any fault there.
+//
+// The printers cost many times what the analysis does, so they run on one
+// input in eight, chosen by a hash of the input, so that an input always
+// takes the same path (the corpus replayed as a test prints every input):
+// there every mode of d88info runs through the same run
+// the program makes (the listing with and without tracks, --check, --cuts for
+// both programs, and --json with each of them), and it checks that every JSON
+// document parses, that --json --check keeps --check's exit status, and that
+// a run made again in the same process says the same. The documents are
+// checked by simdjson, which validates them whole at a small part of the cost
+// of building them.
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -11,12 +21,21 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <simdjson.h>
 
+#include "analysis/cut_analysis.h"
+#include "analysis/disk_analysis.h"
 #include "programs/d88info_run.h"
 #include "tests/fuzz/input_file.h"
 
 namespace {
+
+// One input in this many runs every mode of d88info.
+#ifdef RIP_FUZZ_REPLAY
+constexpr std::uint32_t kPrintedOneIn = 1;
+#else
+constexpr std::uint32_t kPrintedOneIn = 8;
+#endif
 
 struct Output {
   int status = 0;
@@ -39,7 +58,28 @@ Output run(std::vector<const char*> args, const char* path) {
   __builtin_trap();
 }
 
-void runAll(const char* path) {
+bool parses(const std::string& document) {
+  static simdjson::dom::parser parser;
+  return parser.parse(simdjson::padded_string(document)).error() == simdjson::SUCCESS;
+}
+
+// What d88info's run analyses of a file, without printing it.
+void analyse(const char* path) {
+  // One reader for every input, as the run has one for every file.
+  static DiskImage disk;
+  if (!disk.open(path)) return;
+  const analysis::FileReport file = analysis::analyseFile(disk);
+  std::int64_t lastStart = -1;
+  for (const std::int32_t k : file.images) {
+    if (disk.imageStart(k) == lastStart) continue;
+    lastStart = disk.imageStart(k);
+    analysis::analyseImage(disk, k, file.fileSize);
+  }
+  if (disk.imageCount() > 0) analysis::explainMarlrip(disk);
+  analysis::explainQuenrip(disk);
+}
+
+void printEveryMode(const char* path) {
   const Output listing = run({"--tracks"}, path);
   if (run({"--tracks"}, path).out != listing.out) fail("a second run says otherwise");
   run({}, path);
@@ -51,17 +91,28 @@ void runAll(const char* path) {
                                              {"--json", "--tracks", "--cuts", "marlrip"},
                                              {"--json", "--cuts", "quenrip"}}) {
     const Output json = run(args, path);
-    if (!nlohmann::json::accept(json.out)) fail("a JSON document does not parse");
+    if (!parses(json.out)) fail("a JSON document does not parse");
     if (args[1] == std::string_view("--check") && json.status != check.status) {
       fail("--json --check gives another exit status than --check");
     }
   }
 }
 
+// FNV-1a: which inputs are printed depends on their bytes alone.
+std::uint32_t hashOf(std::span<const std::uint8_t> bytes) {
+  std::uint32_t hash = 2166136261u;
+  for (const std::uint8_t b : bytes) hash = (hash ^ b) * 16777619u;
+  return hash;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (const char* path = fuzz::writeInputFile(std::span(data, size))) runAll(path);
+  const std::span<const std::uint8_t> input(data, size);
+  if (const char* path = fuzz::writeInputFile(input)) {
+    analyse(path);
+    if (hashOf(input) % kPrintedOneIn == 0) printEveryMode(path);
+  }
   fuzz::removeInputFile();
   return 0;
 }

@@ -53,7 +53,7 @@ ExternalProject_Add(web_page_build
 
 # The damaged program disks and the crafted worst case the page is run on.
 add_executable(make_web_disks ${CMAKE_CURRENT_SOURCE_DIR}/web/make_web_disks.cpp)
-target_link_libraries(make_web_disks PRIVATE bench_disks)
+target_link_libraries(make_web_disks PRIVATE bench_disks analysis)
 rip_warnings(make_web_disks)
 set(web_disks ${CMAKE_BINARY_DIR}/web-disks)
 add_custom_command(

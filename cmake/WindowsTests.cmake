@@ -78,10 +78,11 @@ endif()
 
 # The same end-to-end tests, built to start the .exe files under Wine.
 add_executable(windows_programs_tests ${RIP_PROGRAMS_TEST_SOURCES})
-target_link_libraries(windows_programs_tests PRIVATE test_support json_headers GTest::gtest_main)
+target_link_libraries(windows_programs_tests PRIVATE test_support analysis GTest::gtest_main)
 target_compile_definitions(windows_programs_tests PRIVATE
   RIP_PROGRAMS_DIR="${windows_dir}" RIP_PROGRAMS_SUFFIX=".exe" RIP_PROGRAMS_EMULATOR="${RIP_WINE}"
-  RIP_WINEPREFIX="${windows_dir}/wineprefix" RIP_VERSION="${PROJECT_VERSION}")
+  RIP_WINEPREFIX="${windows_dir}/wineprefix" RIP_VERSION="${PROJECT_VERSION}"
+  RIP_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/tests/programs/golden")
 add_dependencies(windows_programs_tests windows_build)
 rip_warnings(windows_programs_tests)
 gtest_discover_tests(windows_programs_tests

@@ -174,9 +174,30 @@ TEST_P(FaultInjection, AFullDevice) {
   // Wine reports writes to a Linux device as done; the file size limit below
   // stands in for a full disk there.
   if (rip_test::programsAreEmulated()) GTEST_SKIP() << "Wine hides the device's write error";
-  std::filesystem::create_symlink("/dev/full", dir / "DRIVER");
-  expectFailures(run({kImage}), {"DRIVER"});
+  // DRIVER fits the C runtime's buffer, so its write fails only when the
+  // file is closed; MUS00 does not, and its write fails at once.
+  for (const std::string name : {"DRIVER", "MUS00"}) {
+    std::filesystem::create_symlink("/dev/full", dir / name);
+  }
+  expectFailures(run({kImage}), {"DRIVER", "MUS00"});
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "DRIVER"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "MUS00"));
+}
+
+TEST_P(FaultInjection, ADeviceThatTakesEverything) {
+  if (!std::filesystem::exists("/dev/null")) GTEST_SKIP() << "no /dev/null here";
+  // A device has no size to check a write against: what it took is written.
+  std::filesystem::create_symlink("/dev/null", dir / "MUS00");
+  const auto result = run({kImage});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, whole().out);
+  EXPECT_EQ(result.err, "");
+  for (const auto& [name, bytes] : whole().files) {
+    if (name != "MUS00") {
+      EXPECT_EQ(dir.read(name), bytes) << name;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "MUS00"));
 }
 
 TEST_P(FaultInjection, AFullDiskRemovesWhatItCouldNotWriteWhole) {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/cut_analysis.h"
 #include "analysis/disk_analysis.h"
+#include "analysis/findings.h"
 #include "analysis/text_report.h"
 #include "tests/fixture/d88_builder.h"
 #include "tests/support/workspace.h"
@@ -206,6 +208,65 @@ TEST_F(Analysis, FoldedProblemsShowTheFirstRunOfEachKindAndCountTheRest) {
                          "are found\n"),
             std::string::npos)
       << listing;
+}
+
+// ---- the fixed words of --json, as the README lists them ----
+
+TEST(FixedWords, EveryStopReasonKindVerdictAndLookHasItsWord) {
+  using K = FindingKind;
+  const std::pair<StopReason, const char*> reasons[] = {
+      {StopReason::none, "none"},
+      {StopReason::noImage, "noImage"},
+      {StopReason::trackOutsideTable, "trackOutsideTable"},
+      {StopReason::trackAbsent, "trackAbsent"},
+      {StopReason::trackBeyondImage, "trackBeyondImage"},
+      {StopReason::trackPastFileEnd, "trackPastFileEnd"},
+      {StopReason::noSuchSector, "noSuchSector"},
+      {StopReason::sizeCode, "sizeCode"},
+      {StopReason::shortData, "shortData"},
+      {StopReason::fileEnds, "fileEnds"},
+      {StopReason::readError, "readError"}};
+  for (const auto& [reason, word] : reasons) EXPECT_STREQ(analysis::reasonWord(reason), word);
+  const std::pair<K, const char*> kinds[] = {{K::noImage, "noImage"},
+                                             {K::imageUnreadable, "imageUnreadable"},
+                                             {K::tooManyImages, "tooManyImages"},
+                                             {K::bytesAfterLastImage, "bytesAfterLastImage"},
+                                             {K::diskSizeZero, "diskSizeZero"},
+                                             {K::diskSizeHuge, "diskSizeHuge"},
+                                             {K::diskSizeBelowHeader, "diskSizeBelowHeader"},
+                                             {K::truncated, "truncated"},
+                                             {K::trackBeyondImage, "trackBeyondImage"},
+                                             {K::shortTrackTable, "shortTrackTable"},
+                                             {K::oneSided, "oneSided"},
+                                             {K::geometry, "geometry"},
+                                             {K::countsHighByteFirst, "countsHighByteFirst"},
+                                             {K::listingStops, "listingStops"},
+                                             {K::startsPastFileEnd, "startsPastFileEnd"},
+                                             {K::runsPastFileEnd, "runsPastFileEnd"},
+                                             {K::fileEndsInside, "fileEndsInside"},
+                                             {K::countMismatch, "countMismatch"},
+                                             {K::otherCylinderOrSide, "otherCylinderOrSide"},
+                                             {K::otherSize, "otherSize"},
+                                             {K::singleDensity, "singleDensity"},
+                                             {K::deletedData, "deletedData"},
+                                             {K::status, "status"},
+                                             {K::repeatedR, "repeatedR"},
+                                             {K::missingR, "missingR"},
+                                             {K::moreLikeIt, "moreLikeIt"}};
+  for (const auto& [kind, word] : kinds) EXPECT_STREQ(analysis::kindWord(kind), word);
+  using analysis::HeldInstead;
+  using analysis::Verdict;
+  const std::pair<HeldInstead, const char*> looks[] = {{HeldInstead::otherN, "otherN"},
+                                                       {HeldInstead::otherId, "otherId"},
+                                                       {HeldInstead::noR, "noR"},
+                                                       {HeldInstead::nothing, "nothing"}};
+  for (const auto& [look, word] : looks) EXPECT_STREQ(analysis::heldInsteadWord(look), word);
+  const std::pair<Verdict, const char*> verdicts[] = {{Verdict::program, "program"},
+                                                      {Verdict::campaign, "campaign"},
+                                                      {Verdict::taken, "taken"},
+                                                      {Verdict::neither, "neither"},
+                                                      {Verdict::unread, "unread"}};
+  for (const auto& [verdict, word] : verdicts) EXPECT_STREQ(analysis::verdictWord(verdict), word);
 }
 
 }  // namespace

@@ -122,15 +122,16 @@ Bytes counts() {
   return fixture::firstBytes(bytes, track4 + 10 * kStoredSector + 8);
 }
 
-// Ties: image 1's track holds eight sectors of N 2 and eight of N 1, and the
-// smaller size code counts as the track's; image 2, a 2HD disk, has two
-// tracks of sixteen sectors of N 1 and two of eight of N 3, and the smaller
-// of each counts as the disk's.
+// Ties: image 1's track holds four sectors of N 3, four of N 1 and four of
+// N 2, and the smallest size code counts as the track's, neither the first
+// nor the last; image 2, a 2HD disk, has two tracks of sixteen sectors of N 1
+// and two of eight of N 3, and the smaller of each counts as the disk's.
 Bytes ties() {
-  auto mixed = fixture::standardTrack(0);
-  for (std::size_t i = 0; i < 8; ++i) {
-    mixed[i].n = 2;
-    mixed[i].data = fixture::sectorData(0, mixed[i].r, 512);
+  auto mixed = fixture::standardTrack(0, 1, 12);
+  for (std::size_t i = 0; i < mixed.size(); ++i) {
+    const std::uint8_t n = i < 4 ? 3 : i < 8 ? 1 : 2;
+    mixed[i].n = n;
+    mixed[i].data = fixture::sectorData(0, mixed[i].r, std::size_t{128} << n);
   }
   Image geometry;
   geometry.name("GEOMETRY TIE").media(0x20).standardTracks(0, 1);
@@ -158,9 +159,10 @@ Bytes geometry() {
 }
 
 // More problems than a screen holds, so that they are folded by kind: the
-// offsets of tracks 50 to 55 lie beyond the image; tracks 0 to 29 and 40 to 43
-// say other counts than are found, two or three sectors a track; track 30
-// stores its counts high byte first, the one track of its kind.
+// offsets of tracks 50 and 52 to 55 lie beyond the image (a finding that
+// names its track, first alone); tracks 0 to 29 and 40 to 43 say other
+// counts than are found, two or three sectors a track; track 30 stores its
+// counts high byte first, the one track of its kind.
 Bytes folded() {
   Image image;
   image.name("FOLDED");
@@ -170,7 +172,7 @@ Bytes folded() {
   image.track(30, saying(30, std::vector<std::uint16_t>(16, 0x1000)));
   for (int t = 40; t <= 43; ++t) image.track(t, saying(t, {5, 2}));
   image.standardTracks(44, 44);
-  for (int t = 50; t <= 55; ++t) {
+  for (const int t : {50, 52, 53, 54, 55}) {
     image.trackOffset(t, 0x00100000 + 0x100 * static_cast<std::uint32_t>(t));
   }
   return image.bytes();
@@ -201,6 +203,11 @@ struct GoldenDisk {
   bool windowsNames = true;      // false: a name Windows can't give a file
 };
 
+// Tests name a golden disk by its name.
+void PrintTo(const GoldenDisk& disk, std::ostream* out) {
+  *out << disk.name;
+}
+
 std::vector<GoldenDisk> goldenDisks() {
   std::vector<GoldenDisk> all{
       {"program", "program.d88", [] { return disks::program(disks::cutTracks()).bytes(); }},
@@ -220,7 +227,9 @@ std::vector<GoldenDisk> goldenDisks() {
       // "ゲーム" (game): the file's name in UTF-8, the disk's in Shift-JIS.
       {"japanese-names", "\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0.d88",
        [] { return disks::program(disks::cutTracks()).name("\x83\x51\x81\x5b\x83\x80").bytes(); }},
-      {"escaped-name", "back\\slash\x01.d88", [] { return Bytes(100, 0); }, false},
+      // Names JSON must escape: a backslash, and a control character.
+      {"backslash-name", "back\\slash.d88", [] { return Bytes(100, 0); }, false},
+      {"control-name", "control\x01.d88", [] { return Bytes(100, 0); }, false},
       {"missing", "missing.d88", nullptr},
   };
   for (const StopReason reason : disks::kCutStops) {

@@ -5,9 +5,15 @@
 #    from the opening of the disk on (strace);
 #  - the worst inputs for the track walk at 1, 4, 16 and 64 MiB: the wall time
 #    of each program and of every mode of d88info, best of three runs.
-# Usage: bench/process_cost.sh BUILD_DIR   (a Release build; needs valgrind and strace)
+# Given a second build folder, it measures that build's programs too, each
+# run of them right before the same run of the first build's, and prints
+# both side by side: "before after".
+# Usage: bench/process_cost.sh BUILD_DIR [BEFORE_BUILD_DIR]
+#        (Release builds; needs valgrind and strace)
 set -euo pipefail
-build=$(cd "${1:?usage: bench/process_cost.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: bench/process_cost.sh BUILD_DIR [BEFORE_BUILD_DIR]}" && pwd)
+before=""
+if [ -n "${2:-}" ]; then before=$(cd "$2" && pwd); fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/d88-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$build/bench/make_bench_disks" "$work"
@@ -25,16 +31,29 @@ system_calls() {  # program disk: system calls from the opening of the disk to t
     "$work/strace.log"
 }
 
-best_ms() {  # program disk: the best wall time of three runs, in milliseconds
-  local best="" start end t
+time_us() {  # program disk...: the wall time of one run, in microseconds
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || true
+  end=$(date +%s%N)
+  echo $(( (end - start) / 1000 ))
+}
+
+ms() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
+
+best_ms() {  # program options...: the best of three runs, of each build
+  local program=$1 best="" before_best="" t
+  shift
   for _ in 1 2 3; do
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    t=$(( (end - start) / 1000 ))
+    if [ -n "$before" ]; then
+      t=$(time_us "$before/$program" "$@")
+      if [ -z "$before_best" ] || [ "$t" -lt "$before_best" ]; then before_best=$t; fi
+    fi
+    t=$(time_us "$build/$program" "$@")
     if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
   done
-  printf '%d.%03d' $((best / 1000)) $((best % 1000))
+  if [ -n "$before" ]; then printf '%s>' "$(ms "$before_best")"; fi
+  ms "$best"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -45,12 +64,20 @@ li=$(instructions "$build/bench/least_marlrip" standard.d88)
 ms=$(system_calls "$build/marlrip" standard.d88)
 ls=$(system_calls "$build/bench/least_marlrip" standard.d88)
 printf '  %-28s %14s %14s %8s\n' "" marlrip least ratio
+if [ -n "$before" ]; then
+  bi=$(instructions "$before/marlrip" standard.d88)
+  bs=$(system_calls "$before/marlrip" standard.d88)
+  printf '  %-28s %14s %14s %8s\n' "instructions, before" "$bi" "$li" "$(ratio "$bi" "$li")"
+  printf '  %-28s %14s %14s %8s\n' "system calls, before" "$bs" "$ls" "$(ratio "$bs" "$ls")"
+fi
 printf '  %-28s %14s %14s %8s\n' "instructions inside main" "$mi" "$li" "$(ratio "$mi" "$li")"
 printf '  %-28s %14s %14s %8s\n' "system calls from the open" "$ms" "$ls" "$(ratio "$ms" "$ls")"
 
 echo
-echo "The worst inputs for the track walk, wall time in ms (best of three):"
-printf '  %-44s %9s %9s %9s %9s\n' "program on input" 1MiB 4MiB 16MiB 64MiB
+echo "The worst inputs for the track walk, wall time in ms (best of three${before:+, before>after}):"
+width=9
+if [ -n "$before" ]; then width=15; fi
+printf "  %-44s %${width}s %${width}s %${width}s %${width}s\n" "program on input" 1MiB 4MiB 16MiB 64MiB
 # Each program and each mode of d88info, on the long runs of packed headers and
 # on the overlapping images whose run is packed or spread 1, 4 or 16 KiB apart.
 runs=(
@@ -79,7 +106,7 @@ for row in "${runs[@]}"; do
   printf '  %-44s' "$program${options:+ $options} on $input"
   for mib in 1 4 16 64; do
     # shellcheck disable=SC2086
-    printf ' %9s' "$(best_ms "$build/$program" $options "$input-${mib}M.d88")"
+    printf " %${width}s" "$(best_ms "$program" $options "$input-${mib}M.d88")"
   done
   echo
 done

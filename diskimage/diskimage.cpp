@@ -12,6 +12,8 @@ std::int32_t ImageHeader::trackOffset(std::int32_t track) const {
   return readLe32(std::span<const std::uint8_t, 4>(bytes.data() + at, 4));
 }
 
+// The memory and the window are left as they are: only what was written of
+// them is read.
 DiskImage::DiskImage() = default;
 
 DiskImage::~DiskImage() {
@@ -142,37 +144,32 @@ std::size_t DiskImage::readFromFile(std::int64_t position, std::span<std::uint8_
   return got;
 }
 
-void HeaderMemory::forget() {
-  if (used > kRuns / 4) {
-    slots.fill(0);
-    marks.reset();
-  } else {
-    // A few runs are cheaper to take out one by one, the last added first:
-    // then the probe of each still meets the slots taken before it.
-    while (used > 0) {
-      const std::uint32_t position = runs[used - 1].position;
-      std::uint32_t slot = home(position);
-      while (slots[slot] != used) slot = (slot + 1) % kSlots;
-      slots[slot] = 0;
-      marks.reset(mark(position));
-      --used;
-    }
-  }
-  used = 0;
-}
-
 std::uint32_t HeaderMemory::add(std::int64_t position, const SectorHeader& header,
                                 std::int32_t like) {
   if (used == kRuns) return kNone;
-  // The memory is at most half full, so the probe meets an empty slot.
-  std::uint32_t slot = home(position);
-  while (slots[slot] != 0) slot = (slot + 1) % kSlots;
   const std::int64_t end =
       position +
       std::int64_t{like} * static_cast<std::int64_t>(SectorHeader::kSize + header.dataSize());
   runs[used] = {static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(end),
                 static_cast<std::uint16_t>(like), header};
-  slots[slot] = ++used;
-  marks.set(mark(position));
-  return used - 1;
+  // At most half the slots in use are taken: past that they double, and
+  // every run takes its slot among them anew.
+  if (2 * (used + 1) > (1u << slotBits)) {
+    ++slotBits;
+    clearSlots();
+    for (std::uint32_t run = 0; run < used; ++run) take(home(runs[run].position), run);
+  }
+  take(home(position), used);
+  return used++;
+}
+
+void HeaderMemory::take(std::uint32_t slot, std::uint32_t run) {
+  // Half the slots are free, so the probe meets one.
+  while (taken(slot)) slot = next(slot);
+  slots[slot] = run;
+  takenBits[slot / 64] |= std::uint64_t{1} << (slot % 64);
+}
+
+void HeaderMemory::clearSlots() {
+  std::fill_n(takenBits.begin(), ((std::size_t{1} << slotBits) + 63) / 64, std::uint64_t{0});
 }

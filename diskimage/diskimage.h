@@ -31,9 +31,11 @@
 // Headers are taken as unchanging while the file is open. Sector data is read
 // afresh from the file, and a new selection drops the window, so that every
 // operation reads the data the file holds now and operations may come in any
-// order. The object is about 2.1 MB: keep it in static storage or on the heap.
+// order. The object is about 2.4 MB, of which it sets 16 KiB on construction:
+// keep it in static storage or on the heap.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <bitset>
@@ -165,16 +167,21 @@ struct ReadStop {
 // The memory of the headers walks have read, by their position in the file.
 // A run is `count` like headers in a row: the same 16 bytes, each right behind
 // the data of the one before, the first at `position`. Runs are found by a
-// hash of their position; the runs a walk adds stand one after another, so
-// that a walk over headers held before mostly finds the next run beside the
-// last one.
+// hash of their position, in at least twice as many slots as runs, so that a
+// lookup mostly finds its slot at once; the slots in use grow with the runs,
+// from 4,096 (a quarter of them in a small memory) to all of them, so that a
+// small file's walks touch little of the memory. The runs a walk adds stand one after another, so that a walk
+// over headers held before mostly finds the next run beside the last one.
+// Nothing is set on construction but the count of runs and the size of the
+// slots: the runs, the slots and the bits that say which slots are taken are
+// read only where they were written.
 class HeaderMemory {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   static constexpr std::uint32_t kRuns = RIP_MEMORY_RUNS;
   // A walk takes no more headers than this: neither does a run.
   static constexpr std::int32_t kMostLike = 0xFFFF;
-  static_assert(kRuns > 0 && (kRuns & (kRuns - 1)) == 0, "the slots are a power of two");
+  static_assert(kRuns >= 64 && (kRuns & (kRuns - 1)) == 0, "the slots are a power of two");
 
   struct Run {
     std::uint32_t position;  // a header read lies within 0 to 2^31 - 1
@@ -183,20 +190,23 @@ class HeaderMemory {
     SectorHeader header;
   };
 
-  HeaderMemory() = default;
+  HeaderMemory() { clearSlots(); }
   HeaderMemory(const HeaderMemory&) = delete;
   HeaderMemory& operator=(const HeaderMemory&) = delete;
 
-  void forget();
+  void forget() {
+    used = 0;
+    slotBits = kFirstSlotBits;
+    clearSlots();
+  }
   const Run& operator[](std::uint32_t run) const { return runs[run]; }
   // The run that starts at the position, or kNone. `after` is the run the
   // walk's header before came from: the run added after it is tried first.
   std::uint32_t find(std::int64_t position, std::uint32_t after) const {
-    if (!marks[mark(position)]) return kNone;
     if (after != kNone && after + 1 < used && runs[after + 1].position == position)
       return after + 1;
-    for (std::uint32_t slot = home(position); slots[slot] != 0; slot = (slot + 1) % kSlots) {
-      if (runs[slots[slot] - 1].position == position) return slots[slot] - 1;
+    for (std::uint32_t slot = home(position); taken(slot); slot = next(slot)) {
+      if (runs[slots[slot]].position == position) return slots[slot];
     }
     return kNone;
   }
@@ -219,26 +229,23 @@ class HeaderMemory {
   std::uint32_t add(std::int64_t position, const SectorHeader& header, std::int32_t like);
 
  private:
-  // Twice as many slots as runs: a lookup mostly finds its slot at once.
-  static constexpr std::uint32_t kSlots = 2 * kRuns;
-  static constexpr int kSlotBits = std::bit_width(kSlots) - 1;
-  // A bit for each hash of a position the memory holds: most lookups of a
-  // position it doesn't hold end at a clear bit, in a table small enough to
-  // stay in the processor's nearest cache.
-  static constexpr int kMarkBits = 17;
+  static constexpr int kLastSlotBits = std::bit_width(kRuns);  // twice the runs
+  static constexpr int kFirstSlotBits = std::min(12, kLastSlotBits - 2);
+  static constexpr std::uint32_t kSlots = std::uint32_t{1} << kLastSlotBits;
   // Fibonacci hashing: the high bits of the product.
-  static std::uint32_t home(std::int64_t position) {
-    return static_cast<std::uint32_t>(position) * 0x9E3779B1u >> (32 - kSlotBits);
+  std::uint32_t home(std::int64_t position) const {
+    return static_cast<std::uint32_t>(position) * 0x9E3779B1u >> (32 - slotBits);
   }
-  static std::uint32_t mark(std::int64_t position) {
-    return static_cast<std::uint32_t>(position) * 0x85EBCA6Bu >> (32 - kMarkBits);
-  }
-  // Left as they are on construction: only runs added are read.
-  std::array<Run, kRuns> runs;
+  std::uint32_t next(std::uint32_t slot) const { return (slot + 1) & ((1u << slotBits) - 1); }
+  bool taken(std::uint32_t slot) const { return (takenBits[slot / 64] >> (slot % 64) & 1) != 0; }
+  void take(std::uint32_t slot, std::uint32_t run);
+  void clearSlots();
+
+  std::array<Run, kRuns> runs;  // runs[0, used) are the memory's
   std::uint32_t used = 0;
-  // Each slot holds a run's index + 1; 0 is an empty slot.
-  std::array<std::uint32_t, kSlots> slots{};
-  std::bitset<std::size_t{1} << kMarkBits> marks;
+  int slotBits = kFirstSlotBits;            // the slots in use are slots[0, 2^slotBits)
+  std::array<std::uint32_t, kSlots> slots;  // a run's index, where taken
+  std::array<std::uint64_t, kSlots / 64> takenBits;
 };
 
 class DiskImage {
@@ -464,7 +471,7 @@ class DiskImage {
   // The file's bytes from windowStart on, as the last refill found them:
   // windowLength of the windowAsked bytes it asked for (fewer where the file
   // ended, or could not be read when windowFailed); 0 when nothing is held.
-  std::array<std::uint8_t, kWindowSize> window{};
+  std::array<std::uint8_t, kWindowSize> window;
   std::int64_t windowStart = 0;
   std::size_t windowLength = 0;
   std::size_t windowAsked = 0;

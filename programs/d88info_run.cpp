@@ -84,6 +84,9 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options) {
   return !options.paths.empty() && (options.json || !options.tracks || options.mode == Mode::list);
 }
 
+// The one reader of every run: too large for a stack, and set up once.
+DiskImage reader;
+
 // Runs over the files named, one at a time, with one reader for them all.
 class Run {
  public:
@@ -203,8 +206,8 @@ class Run {
   const Sink& out_;
   const Sink& err_;
   JsonWriter json_;
-  // The reader holds room for the headers it walks: too large for a stack.
-  std::unique_ptr<DiskImage> disk_ = std::make_unique<DiskImage>();
+  // Opening a file forgets the one before.
+  DiskImage* disk_ = &reader;
   std::optional<ImageReport> last_;
   bool opened_ = true;
   bool clean_ = true;

@@ -267,11 +267,11 @@ void layOut(const Json& value, std::string& out, std::size_t depth) {
   out += value.is_object() ? "{\n" : "[\n";
   for (auto it = value.begin(); it != value.end(); ++it) {
     if (it != value.begin()) out += ",\n";
-    out += std::string(2 * (depth + 1), ' ');
-    if (value.is_object()) out += Json(it.key()).dump() + ": ";
+    out.append(2 * (depth + 1), ' ');
+    if (value.is_object()) out.append(Json(it.key()).dump()).append(": ");
     layOut(*it, out, depth + 1);
   }
-  out += "\n" + std::string(2 * depth, ' ') + (value.is_object() ? "}" : "]");
+  out.append("\n").append(2 * depth, ' ').append(value.is_object() ? "}" : "]");
 }
 
 class Golden : public rip_test::ProgramTest, public ::testing::WithParamInterface<GoldenDisk> {
@@ -310,7 +310,7 @@ class Golden : public rip_test::ProgramTest, public ::testing::WithParamInterfac
     }
     std::string out;
     layOut(all, out, 0);
-    return out + "\n";
+    return out.append("\n");
   }
 
   // Compares with the golden file, or writes it anew when RIP_UPDATE_GOLDEN is set.

@@ -31,8 +31,8 @@
 // Headers are taken as unchanging while the file is open. Sector data is read
 // afresh from the file, and a new selection drops the window, so that every
 // operation reads the data the file holds now and operations may come in any
-// order. The object is about 2.4 MB, of which it sets 16 KiB on construction:
-// keep it in static storage or on the heap.
+// order. The object is about 2.4 MB, of which construction sets a few hundred
+// bytes and walks write what they use: keep it in static storage or on the heap.
 #pragma once
 
 #include <algorithm>
@@ -170,11 +170,10 @@ struct ReadStop {
 // hash of their position, in at least twice as many slots as runs, so that a
 // lookup mostly finds its slot at once; the slots in use grow with the runs,
 // from 4,096 (a quarter of them in a small memory) to all of them, so that a
-// small file's walks touch little of the memory. The runs a walk adds stand one after another, so that a walk
-// over headers held before mostly finds the next run beside the last one.
-// Nothing is set on construction but the count of runs and the size of the
-// slots: the runs, the slots and the bits that say which slots are taken are
-// read only where they were written.
+// small file's walks touch little of the memory. The runs a walk adds stand one after another, so
+// that a walk over headers held before mostly finds the next run beside the last one. Nothing is
+// set on construction but the count of runs and the size of the slots: the runs, the slots and the
+// bits that say which slots are taken are read only where they were written.
 class HeaderMemory {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
@@ -432,6 +431,12 @@ class DiskImage {
   bool windowEndedAt(std::int64_t position) const {
     return windowLength < windowAsked && position >= windowStart &&
            position < windowStart + static_cast<std::int64_t>(windowAsked);
+  }
+  SectorHeader headerInWindow(std::int64_t position) const {
+    SectorHeader header;
+    std::copy_n(window.begin() + (position - windowStart), SectorHeader::kSize,
+                header.bytes.begin());
+    return header;
   }
   // How many headers like this one stand in a row from the position on, each
   // behind the data of the one before, whole in the window: at most `most`,

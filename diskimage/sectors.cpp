@@ -94,28 +94,37 @@ void DiskImage::walkTogether(std::array<Walker<N>, N>& walkers, std::size_t acti
       if (w.fromWindow && w.position >= windowStart + static_cast<std::int64_t>(windowAsked)) {
         return true;
       }
-      SectorHeader header;
+      // It reads on in the window first where the header may be one more of
+      // the like headers it read last; a walk that takes headers from the
+      // memory looks there first.
       const bool inWindow = windowHolds(w.position, SectorHeader::kSize);
+      SectorHeader header;
       std::int32_t room = 0;
-      if (inWindow) {
-        std::copy_n(window.begin() + (w.position - windowStart), SectorHeader::kSize,
-                    header.bytes.begin());
+      if (inWindow && w.fromWindow) {
+        header = headerInWindow(w.position);
         room = memory.roomBehind(w.run, w.position, header);
+      }
+      if (room == 0) {
+        if (const std::uint32_t run = memory.find(w.position, w.run); run != HeaderMemory::kNone) {
+          w.run = run;
+          w.fromWindow = false;
+          if (!take(w, memory[run].header, memory[run].count)) return false;
+          continue;
+        }
+        if (!inWindow) {
+          if (!windowEndedAt(w.position)) return true;
+          return end(w, windowFailed ? WalkEnd::readError : WalkEnd::fileEnds);
+        }
+        if (!w.fromWindow) {
+          header = headerInWindow(w.position);
+          room = memory.roomBehind(w.run, w.position, header);
+        }
       }
       std::int32_t like = 0;
       if (room > 0) {
-        // More like headers right behind those the walk stands among: no lookup.
+        // More like headers right behind those the walk stands among.
         like = likeInWindow(w.position, header, room);
         memory.grow(w.run, like);
-      } else if (const std::uint32_t run = memory.find(w.position, w.run);
-                 run != HeaderMemory::kNone) {
-        w.run = run;
-        w.fromWindow = false;
-        if (!take(w, memory[run].header, memory[run].count)) return false;
-        continue;
-      } else if (!inWindow) {
-        if (!windowEndedAt(w.position)) return true;
-        return end(w, windowFailed ? WalkEnd::readError : WalkEnd::fileEnds);
       } else {
         like = likeInWindow(w.position, header, HeaderMemory::kMostLike);
         w.run = memory.add(w.position, header, like);

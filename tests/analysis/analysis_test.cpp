@@ -212,8 +212,16 @@ TEST_F(Analysis, FoldedProblemsShowTheFirstRunOfEachKindAndCountTheRest) {
 
 // ---- the fixed words of --json, as the README lists them ----
 
+// Each value of a table says its word.
+template <typename Value, std::size_t N>
+void expectWords(const std::pair<Value, const char*> (&table)[N], const char* (*wordOf)(Value)) {
+  for (const auto& [value, word] : table) EXPECT_STREQ(wordOf(value), word);
+}
+
 TEST(FixedWords, EveryStopReasonKindVerdictAndLookHasItsWord) {
   using K = FindingKind;
+  using analysis::HeldInstead;
+  using analysis::Verdict;
   const std::pair<StopReason, const char*> reasons[] = {
       {StopReason::none, "none"},
       {StopReason::noImage, "noImage"},
@@ -226,7 +234,7 @@ TEST(FixedWords, EveryStopReasonKindVerdictAndLookHasItsWord) {
       {StopReason::shortData, "shortData"},
       {StopReason::fileEnds, "fileEnds"},
       {StopReason::readError, "readError"}};
-  for (const auto& [reason, word] : reasons) EXPECT_STREQ(analysis::reasonWord(reason), word);
+  expectWords(reasons, analysis::reasonWord);
   const std::pair<K, const char*> kinds[] = {{K::noImage, "noImage"},
                                              {K::imageUnreadable, "imageUnreadable"},
                                              {K::tooManyImages, "tooManyImages"},
@@ -253,20 +261,18 @@ TEST(FixedWords, EveryStopReasonKindVerdictAndLookHasItsWord) {
                                              {K::repeatedR, "repeatedR"},
                                              {K::missingR, "missingR"},
                                              {K::moreLikeIt, "moreLikeIt"}};
-  for (const auto& [kind, word] : kinds) EXPECT_STREQ(analysis::kindWord(kind), word);
-  using analysis::HeldInstead;
-  using analysis::Verdict;
+  expectWords(kinds, analysis::kindWord);
   const std::pair<HeldInstead, const char*> looks[] = {{HeldInstead::otherN, "otherN"},
                                                        {HeldInstead::otherId, "otherId"},
                                                        {HeldInstead::noR, "noR"},
                                                        {HeldInstead::nothing, "nothing"}};
-  for (const auto& [look, word] : looks) EXPECT_STREQ(analysis::heldInsteadWord(look), word);
+  expectWords(looks, analysis::heldInsteadWord);
   const std::pair<Verdict, const char*> verdicts[] = {{Verdict::program, "program"},
                                                       {Verdict::campaign, "campaign"},
                                                       {Verdict::taken, "taken"},
                                                       {Verdict::neither, "neither"},
                                                       {Verdict::unread, "unread"}};
-  for (const auto& [verdict, word] : verdicts) EXPECT_STREQ(analysis::verdictWord(verdict), word);
+  expectWords(verdicts, analysis::verdictWord);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #    in instructions inside main (valgrind's callgrind) and in system calls
 #    from the opening of the disk on (strace);
 #  - the worst inputs for the track walk at 1, 4, 16 and 64 MiB: the wall time
-#    of each program and of every mode of d88info, best of three runs.
+#    of each program and of every mode of d88info, best of three runs (or
+#    of RUNS runs, where that is set).
 # Given a second build folder, it measures that build's programs too, each
 # run of them right before the same run of the first build's, and prints
 # both side by side: "before after".
@@ -41,10 +42,10 @@ time_us() {  # program disk...: the wall time of one run, in microseconds
 
 ms() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
 
-best_ms() {  # program options...: the best of three runs, of each build
+best_ms() {  # program options...: the best of the runs, of each build
   local program=$1 best="" before_best="" t
   shift
-  for _ in 1 2 3; do
+  for _ in $(seq "${RUNS:-3}"); do
     if [ -n "$before" ]; then
       t=$(time_us "$before/$program" "$@")
       if [ -z "$before_best" ] || [ "$t" -lt "$before_best" ]; then before_best=$t; fi
@@ -74,7 +75,7 @@ printf '  %-28s %14s %14s %8s\n' "instructions inside main" "$mi" "$li" "$(ratio
 printf '  %-28s %14s %14s %8s\n' "system calls from the open" "$ms" "$ls" "$(ratio "$ms" "$ls")"
 
 echo
-echo "The worst inputs for the track walk, wall time in ms (best of three${before:+, before>after}):"
+echo "The worst inputs for the track walk, wall time in ms (best of ${RUNS:-3}${before:+, before>after}):"
 width=9
 if [ -n "$before" ]; then width=15; fi
 printf "  %-44s %${width}s %${width}s %${width}s %${width}s\n" "program on input" 1MiB 4MiB 16MiB 64MiB

@@ -4,7 +4,8 @@
 // every track the ID listing, readSector for every ID the track holds and for
 // the cutters' IDs, and runs from each of them, each with where and why it
 // stopped. Each operation is made three ways, each by a reader of its own:
-//  - alone, in order, with no pass before it;
+//  - alone, in order, with no pass before it (a track an image doesn't hold,
+//    which is refused before anything is read, only so);
 //  - after the passes that walk ahead for it (the runs of its track, every
 //    track of its image, a sector in every image), whose listings are
 //    compared too;
@@ -89,6 +90,9 @@ struct Op {
   Id id{};
   std::int32_t size = 0;  // the budget, size or total asked
   std::vector<RunStart> runs{};
+  // A look at a track the image doesn't hold: refused before anything is
+  // read or remembered, so that one way of making it is enough.
+  bool refused = false;
   bool isPass() const { return kind >= Kind::passRuns; }
 };
 
@@ -145,9 +149,9 @@ class Plan {
     if (!model_.hasTrack(t)) {
       // A track the image doesn't hold gives nothing: one look of each kind.
       const Id cutters{t / 2, t % 2, 1, 1};
-      ops.push_back({Op::Kind::listing, k, t, {}, 8});
-      ops.push_back({Op::Kind::sector, k, t, cutters, 256});
-      ops.push_back({Op::Kind::run, k, t, cutters, 512});
+      ops.push_back({Op::Kind::listing, k, t, {}, 8, {}, true});
+      ops.push_back({Op::Kind::sector, k, t, cutters, 256, {}, true});
+      ops.push_back({Op::Kind::run, k, t, cutters, 512, {}, true});
       return;
     }
     const std::size_t pass = ops.size();
@@ -283,7 +287,7 @@ std::vector<const Op*> opsFor(Way way, const std::vector<std::vector<Op>>& block
   for (const std::vector<Op>* block : order) {
     const std::size_t first = ops.size();
     for (const Op& op : *block) {
-      if (way != Way::alone || !op.isPass()) ops.push_back(&op);
+      if (way == Way::alone ? !op.isPass() : !op.refused) ops.push_back(&op);
     }
     if (way == Way::shuffled)
       std::shuffle(ops.begin() + static_cast<std::ptrdiff_t>(first), ops.end(), random);

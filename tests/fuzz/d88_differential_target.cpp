@@ -53,8 +53,8 @@ bool sameDestinations(std::size_t size) {
                     modelDest.begin());
 }
 
-// More IDs than a track of a fuzz input (a few KiB) holds.
-constexpr std::int32_t kListBudget = 4 * 512;
+// More IDs than a track of a fuzz input (at most 4 KiB, 16 bytes a header) holds.
+constexpr std::int32_t kListBudget = 4 * 256;
 constexpr std::size_t kIdsTried = 8;
 
 enum class Way { alone, afterPasses, shuffled };
@@ -102,11 +102,14 @@ struct Op {
 class Plan {
  public:
   Plan(model::PlainReader model, const Knobs& knobs) : model_(std::move(model)), knobs_(knobs) {
-    // quenrip's signature sector, and the first tracks' IDs, in every image at once.
+    // quenrip's signature sector, and the first IDs of the first tracks, in
+    // every image at once.
+    constexpr std::size_t kIdsPassed = 4;
     imagesPass(0, {0, 0, 4, 1});
     model_.selectImage(0);
     for (std::int32_t t = -1; t <= 2; ++t) {
-      for (const Id& id : idsToTry(t)) imagesPass(t, id);
+      const std::vector<Id> ids = idsToTry(t);
+      for (std::size_t i = 0; i < std::min(ids.size(), kIdsPassed); ++i) imagesPass(t, ids[i]);
     }
     for (std::int32_t k = 0; k < model_.imageCount(); ++k) {
       // An image listed again at the same place (a disk size of 0) holds the same tracks.
@@ -280,8 +283,10 @@ std::vector<const Op*> opsFor(Way way, const std::vector<std::vector<Op>>& block
                               std::span<const std::uint8_t> input) {
   std::vector<const std::vector<Op>*> order;
   for (const std::vector<Op>& block : blocks) order.push_back(&block);
-  std::seed_seq seed(input.begin(), input.end());
-  std::mt19937 random(seed);
+  // FNV-1a of the input: the order depends on its bytes alone.
+  std::uint32_t hash = 2166136261u;
+  for (const std::uint8_t b : input) hash = (hash ^ b) * 16777619u;
+  std::mt19937 random(hash);
   if (way == Way::shuffled) std::shuffle(order.begin(), order.end(), random);
   std::vector<const Op*> ops;
   for (const std::vector<Op>* block : order) {

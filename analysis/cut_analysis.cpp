@@ -36,34 +36,41 @@ class InsteadLook {
   bool any = false;
 };
 
-// The look at a stop's track, from the IDs of a walk over it: the reader's
-// memory holds that walk's headers, so it reads no header again.
-void tellInstead(DiskImage& disk, SectorStop& stop) {
-  // Room for the IDs of the longest walk; only what the walk writes is read.
-  constexpr std::size_t kRoom = DiskImage::kSectorIdSize * DiskImage::kMaxWalkHeaders;
-  const std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[kRoom]);  // left uncleared
-  const auto ids = std::span(room.get(), kRoom);
-  const RunPosition& at = stop.stop.at;
-  const auto listed = static_cast<std::size_t>(disk.listSectorIds(at.track, ids, kRoom));
-  InsteadLook look;
-  for (std::size_t i = 0; i < listed; i += DiskImage::kSectorIdSize) {
-    look.see(ids.subspan(i, DiskImage::kSectorIdSize), at);
+// The reader's stops, each with what tells it in words. Where no sector had
+// the ID, the look at what the track holds instead comes from the IDs of a
+// walk over it: the reader's memory holds that walk's headers, so it reads
+// none again. One room for the IDs serves every stop.
+class StopTeller {
+ public:
+  SectorStop lastStop(DiskImage& disk) {
+    SectorStop stop;
+    stop.stop = disk.lastStop();
+    stop.trackEntry = disk.trackTableEntry(stop.stop.at.track);
+    stop.imageSize = disk.imageSize();
+    stop.fileSize = disk.fileSize();
+    if (stop.stop.reason == StopReason::noSuchSector) tellInstead(disk, stop);
+    return stop;
   }
-  look.tell(stop);
-}
 
-// The reader's last stop, with what tells it.
-SectorStop sectorStop(DiskImage& disk) {
-  SectorStop stop;
-  stop.stop = disk.lastStop();
-  stop.trackEntry = disk.trackTableEntry(stop.stop.at.track);
-  stop.imageSize = disk.imageSize();
-  stop.fileSize = disk.fileSize();
-  if (stop.stop.reason == StopReason::noSuchSector) tellInstead(disk, stop);
-  return stop;
-}
+ private:
+  void tellInstead(DiskImage& disk, SectorStop& stop) {
+    const RunPosition& at = stop.stop.at;
+    const auto listed = static_cast<std::size_t>(disk.listSectorIds(at.track, ids, kRoom));
+    InsteadLook look;
+    for (std::size_t i = 0; i < listed; i += DiskImage::kSectorIdSize) {
+      look.see(ids.subspan(i, DiskImage::kSectorIdSize), at);
+    }
+    look.tell(stop);
+  }
 
-std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table) {
+  // Room for the IDs of the longest walk; only what the walk writes is read.
+  static constexpr std::size_t kRoom = DiskImage::kSectorIdSize * DiskImage::kMaxWalkHeaders;
+  std::unique_ptr<std::uint8_t[]> room{new std::uint8_t[kRoom]};  // left uncleared
+  std::span<std::uint8_t> ids{room.get(), kRoom};
+};
+
+std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table,
+                                    StopTeller& teller) {
   // The runs' bytes are not looked at: only how many were delivered.
   const std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[kCutBufferSize]);  // left uncleared
   const auto buffer = std::span(room.get(), kCutBufferSize);
@@ -75,7 +82,7 @@ std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table)
     const std::int32_t total = cut.skip + cut.length;
     outcome.delivered = disk.readSectors(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, total);
     outcome.fromDisk = std::clamp(outcome.delivered - cut.skip, 0, cut.length);
-    if (outcome.delivered < total) outcome.stop = sectorStop(disk);
+    if (outcome.delivered < total) outcome.stop = teller.lastStop(disk);
     outcomes.push_back(outcome);
   }
   return outcomes;
@@ -157,7 +164,8 @@ Verdict ImageVerdict::verdict() const {
 std::vector<CutOutcome> explainMarlrip(DiskImage& disk) {
   disk.selectImage(0);
   disk.setSectorRange(kFirstSector, kLastSector);
-  return explainCuts(disk, kMarlripCuts);
+  StopTeller teller;
+  return explainCuts(disk, kMarlripCuts, teller);
 }
 
 std::vector<ImageVerdict> explainQuenrip(DiskImage& disk) {
@@ -165,16 +173,17 @@ std::vector<ImageVerdict> explainQuenrip(DiskImage& disk) {
   std::array<std::int32_t, kDiskKinds.size()> foundAt;
   foundAt.fill(-1);
   std::array<std::uint8_t, SignatureSector::size> buffer{};
+  StopTeller teller;
   scanDisks(disk, buffer,
             [&](std::int32_t k, std::span<const std::uint8_t> sector, std::size_t kind) {
               ImageVerdict verdict;
               verdict.image = k;
               verdict.signature.assign(sector.begin(), sector.end());
-              if (sector.empty()) verdict.unread = sectorStop(disk);
+              if (sector.empty()) verdict.unread = teller.lastStop(disk);
               verdict.kind = kind;
               if (kind < kDiskKinds.size()) {
                 foundAt[kind] = k;
-                verdict.cuts = explainCuts(disk, kDiskKinds[kind].cuts);
+                verdict.cuts = explainCuts(disk, kDiskKinds[kind].cuts, teller);
               }
               for (std::size_t earlier = 0; earlier < kDiskKinds.size(); ++earlier) {
                 if (earlier != kind && foundAt[earlier] >= 0 && foundAt[earlier] != k &&

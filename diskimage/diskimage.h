@@ -180,7 +180,7 @@ class HeaderMemory {
   static constexpr std::uint32_t kRuns = RIP_MEMORY_RUNS;
   // A walk takes no more headers than this: neither does a run.
   static constexpr std::int32_t kMostLike = 0xFFFF;
-  static_assert(kRuns >= 64 && (kRuns & (kRuns - 1)) == 0, "the slots are a power of two");
+  static_assert(kRuns >= 8 && (kRuns & (kRuns - 1)) == 0, "the slots are a power of two");
 
   struct Run {
     std::uint32_t position;  // a header read lies within 0 to 2^31 - 1
@@ -244,7 +244,7 @@ class HeaderMemory {
   std::uint32_t used = 0;
   int slotBits = kFirstSlotBits;            // the slots in use are slots[0, 2^slotBits)
   std::array<std::uint32_t, kSlots> slots;  // a run's index, where taken
-  std::array<std::uint64_t, kSlots / 64> takenBits;
+  std::array<std::uint64_t, (kSlots + 63) / 64> takenBits;
 };
 
 class DiskImage {

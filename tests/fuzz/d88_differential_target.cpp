@@ -11,7 +11,7 @@
 //    compared too;
 //  - in an order drawn from the input, passes and all.
 // The memory the reader keeps of what it read must change no result, in any
-// order. The reader is built with a tiny window and memory (256 bytes, 64
+// order. The reader is built with a tiny window and memory (256 bytes, 16
 // runs of headers), so that small inputs cross the window's edges and fill
 // the memory. The sector range and
 // the sizes come from the input's last bytes; every destination starts filled

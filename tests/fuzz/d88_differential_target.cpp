@@ -1,9 +1,10 @@
 // Differential fuzz target: the input is the bytes of a D88 file. The reader
 // and the plain model (plain_reader.h) read it side by side, and every result
-// and every byte written must agree: every selection, and for every image and
-// every track the ID listing, readSector for every ID the track holds and for
-// the cutters' IDs, and runs from each of them, each with where and why it
-// stopped. Each operation is made three ways, each by a reader of its own:
+// and every byte written must agree: every selection, and for every track of
+// the images compared (four at most, see imagesCompared) the ID listing,
+// readSector for every ID the track holds and for the cutters' IDs, and runs
+// from each of them, each with where and why it stopped. Each operation is
+// made three ways, each by a reader of its own:
 //  - alone, in order, with no pass before it (a track an image doesn't hold,
 //    which is refused before anything is read, only so);
 //  - after the passes that walk ahead for it (the runs of its track, every
@@ -13,13 +14,14 @@
 // The memory the reader keeps of what it read must change no result, in any
 // order. The reader is built with a tiny window and memory (256 bytes, 16
 // runs of headers), so that small inputs cross the window's edges and fill
-// the memory. The sector range and
-// the sizes come from the input's last bytes; every destination starts filled
-// with one pattern, so bytes that an operation must leave alone are compared too.
+// the memory. The sector range and the sizes come from the input's last
+// bytes; every destination starts filled with one pattern, so bytes that an
+// operation must leave alone are compared too.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <numeric>
 #include <random>
 #include <span>
 #include <vector>
@@ -67,9 +69,11 @@ constexpr const char* kWayNames[] = {"alone", "after its passes", "in another or
   __builtin_trap();
 }
 
-// Parameters drawn from the input's last bytes, so that the fuzzer steers them.
+// Parameters drawn from the input's last bytes, so that the fuzzer steers
+// them, and a hash of all of it for what is drawn at random.
 struct Knobs {
   std::int32_t firstSector = 1, lastSector = 16, oddSize = 100, runSectors = 20;
+  std::uint32_t hash = 2166136261u;
   explicit Knobs(std::span<const std::uint8_t> input) {
     auto at = [&](std::size_t fromEnd) -> std::int32_t {
       return input.size() > fromEnd ? input[input.size() - 1 - fromEnd] : 0;
@@ -78,8 +82,26 @@ struct Knobs {
     lastSector = at(1) % 20;
     oddSize = at(2) * 3;
     runSectors = 1 + at(3) % 12;
+    // FNV-1a: what is drawn depends on the input's bytes alone.
+    for (const std::uint8_t b : input) hash = (hash ^ b) * 16777619u;
   }
 };
+
+// A KiB can list 64 images, and comparing every track of each made such an
+// input take half a second. The images between the first two and the last are
+// read alike, so one drawn from the input stands for them; the passes over
+// every image still select and read each of them.
+constexpr std::int32_t kImagesCompared = 4;
+
+std::vector<std::int32_t> imagesCompared(std::int32_t count, std::uint32_t hash) {
+  if (count <= kImagesCompared) {
+    std::vector<std::int32_t> all(static_cast<std::size_t>(count));
+    std::iota(all.begin(), all.end(), 0);
+    return all;
+  }
+  const auto between = static_cast<std::int32_t>(hash % static_cast<std::uint32_t>(count - 3));
+  return {0, 1, 2 + between, count - 1};
+}
 
 // One thing asked of the reader and of the model: an operation, compared,
 // or a pass, which only the reader makes.
@@ -112,9 +134,11 @@ class Plan {
       const std::vector<Id> ids = idsToTry(t);
       for (std::size_t i = 0; i < std::min(ids.size(), kIdsPassed); ++i) imagesPass(t, ids[i]);
     }
-    for (std::int32_t k = 0; k < model_.imageCount(); ++k) {
+    std::int32_t previous = -1;
+    for (const std::int32_t k : imagesCompared(model_.imageCount(), knobs.hash)) {
       // An image listed again at the same place (a disk size of 0) holds the same tracks.
-      if (k > 0 && model_.imageOffset(k) == model_.imageOffset(k - 1)) continue;
+      if (previous >= 0 && model_.imageOffset(k) == model_.imageOffset(previous)) continue;
+      previous = k;
       blocks_.push_back({{Op::Kind::passTracks, k, -1}});
       model_.selectImage(k);
       for (std::int32_t t = -1; t <= DiskImage::kTrackCount; ++t) track(k, t);
@@ -281,12 +305,9 @@ class Comparison {
 // The ops as the way makes them: in the shuffled way, the blocks and the
 // operations in each in an order drawn from the input.
 std::vector<const Op*> opsFor(Way way, const std::vector<std::vector<Op>>& blocks,
-                              std::span<const std::uint8_t> input) {
+                              std::uint32_t hash) {
   std::vector<const std::vector<Op>*> order;
   for (const std::vector<Op>& block : blocks) order.push_back(&block);
-  // FNV-1a of the input: the order depends on its bytes alone.
-  std::uint32_t hash = 2166136261u;
-  for (const std::uint8_t b : input) hash = (hash ^ b) * 16777619u;
   std::mt19937 random(hash);
   if (way == Way::shuffled) std::shuffle(order.begin(), order.end(), random);
   std::vector<const Op*> ops;
@@ -316,7 +337,7 @@ void compare(const char* path, std::span<const std::uint8_t> input) {
     reader.setSectorRange(knobs.firstSector, knobs.lastSector);
     model.setSectorRange(knobs.firstSector, knobs.lastSector);
     Comparison comparison(reader, model, way);
-    for (const Op* op : opsFor(way, plan.blocks(), input)) comparison.make(*op);
+    for (const Op* op : opsFor(way, plan.blocks(), knobs.hash)) comparison.make(*op);
   }
 }
 

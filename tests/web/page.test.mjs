@@ -160,23 +160,28 @@ test('the 64 MiB worst case: progress is shown and the page stays responsive',
   { timeout: 180_000 }, async (t) => {
     const disk = join(webDisks, 'worst-64M.d88');
     const { page } = await freshPage(t);
+    // Every step the status line shows, as the page writes it: a run can
+    // pass a step quicker than a look from outside comes.
+    await page.evaluate(() => {
+      const status = document.getElementById('status-text');
+      window.stepsShown = new Set();
+      new MutationObserver(() => window.stepsShown.add(status.textContent))
+        .observe(status, { childList: true, characterData: true, subtree: true });
+    });
     const started = Date.now();
     await page.getByLabel('D88 file').setInputFiles(disk);
     await page.waitForFunction(() => document.body.dataset.run === '1');
-    // While the worker runs, the page answers, shows how far it got, and a
-    // timer on it keeps firing.
+    // While the worker runs, a timer on the page keeps firing.
     await page.evaluate(() => {
       window.ticks = 0;
-      window.ticker = setInterval(() => { window.ticks += 1; }, 10);
+      window.ticker = setInterval(() => {
+        if (document.body.dataset.state === 'running') window.ticks += 1;
+      }, 10);
     });
-    const seen = new Set();
-    while (await page.evaluate(() => document.body.dataset.state) === 'running') {
-      seen.add(await page.locator('#status-text').textContent());
-      await page.waitForTimeout(20);
-    }
+    assert.equal(await waitForRun(page, 0, 170_000), 'done');
     const elapsed = Date.now() - started;
-    assert.equal(await waitForRun(page), 'done');
-    assert.ok(seen.size >= 3, `the steps shown: ${[...seen]}`);
+    const seen = await page.evaluate(() => [...window.stepsShown]);
+    assert.ok(seen.length >= 3, `the steps shown: ${seen}`);
     assert.ok(await page.evaluate(() => window.ticks) > 0);
     const shown = await pageResults(page);
     const native = nativeResults(disk, 'quenrip', t.after.bind(t));

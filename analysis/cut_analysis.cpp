@@ -55,6 +55,7 @@ class StopTeller {
  private:
   void tellInstead(DiskImage& disk, SectorStop& stop) {
     const RunPosition& at = stop.stop.at;
+    const std::span<std::uint8_t> ids(room.get(), kRoom);
     const auto listed = static_cast<std::size_t>(disk.listSectorIds(at.track, ids, kRoom));
     InsteadLook look;
     for (std::size_t i = 0; i < listed; i += DiskImage::kSectorIdSize) {
@@ -66,7 +67,6 @@ class StopTeller {
   // Room for the IDs of the longest walk; only what the walk writes is read.
   static constexpr std::size_t kRoom = DiskImage::kSectorIdSize * DiskImage::kMaxWalkHeaders;
   std::unique_ptr<std::uint8_t[]> room{new std::uint8_t[kRoom]};  // left uncleared
-  std::span<std::uint8_t> ids{room.get(), kRoom};
 };
 
 std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table,

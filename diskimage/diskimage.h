@@ -170,10 +170,11 @@ struct ReadStop {
 // hash of their position, in at least twice as many slots as runs, so that a
 // lookup mostly finds its slot at once; the slots in use grow with the runs,
 // from 4,096 (a quarter of them in a small memory) to all of them, so that a
-// small file's walks touch little of the memory. The runs a walk adds stand one after another, so
-// that a walk over headers held before mostly finds the next run beside the last one. Nothing is
-// set on construction but the count of runs and the size of the slots: the runs, the slots and the
-// bits that say which slots are taken are read only where they were written.
+// small file's walks touch little of the memory. The runs a walk adds stand
+// one after another, so that a walk over headers held before mostly finds the
+// next run beside the last one. Nothing is set on construction but the count
+// of runs and the size of the slots: the runs, the slots and the bits that
+// say which slots are taken are read only where they were written.
 class HeaderMemory {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;

@@ -85,6 +85,7 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options) {
 }
 
 // The one reader of every run: too large for a stack, and set up once.
+// Opening a file forgets the one before.
 DiskImage reader;
 
 // Runs over the files named, one at a time, with one reader for them all.
@@ -112,8 +113,8 @@ class Run {
   // Image k's report. Images that start at one place (a disk size of 0 lists
   // the same image again and again) are one image, analysed once.
   const ImageReport& image(std::int32_t k, const FileReport& file) {
-    if (!last_ || last_->start != disk_->imageStart(k)) {
-      last_ = analyseImage(*disk_, k, file.fileSize);
+    if (!last_ || last_->start != reader.imageStart(k)) {
+      last_ = analyseImage(reader, k, file.fileSize);
     }
     last_->position = k + 1;
     return *last_;
@@ -121,7 +122,7 @@ class Run {
 
   void file(const char* path) {
     last_.reset();
-    if (!disk_->open(path)) {
+    if (!reader.open(path)) {
       err_(std::string("d88info: cannot open ") + path + "\n");
       if (options_.json) {
         json_.beginObject();
@@ -132,7 +133,7 @@ class Run {
       opened_ = false;
       return;
     }
-    const FileReport report = analyseFile(*disk_);
+    const FileReport report = analyseFile(reader);
     if (options_.json) {
       jsonFile(path, report);
       return;
@@ -152,10 +153,10 @@ class Run {
         break;
       }
       case Mode::cuts: {
-        const bool anyImage = disk_->imageCount() > 0;
+        const bool anyImage = reader.imageCount() > 0;
         out_(options_.program == Program::marlrip
-                 ? marlripCuts(path, explainMarlrip(*disk_), anyImage)
-                 : quenripCuts(path, explainQuenrip(*disk_), anyImage));
+                 ? marlripCuts(path, explainMarlrip(reader), anyImage)
+                 : quenripCuts(path, explainQuenrip(reader), anyImage));
         break;
       }
     }
@@ -166,9 +167,9 @@ class Run {
     std::vector<ImageVerdict> verdicts;
     if (options_.mode == Mode::cuts) {
       if (options_.program == Program::marlrip) {
-        if (disk_->imageCount() > 0) cuts = explainMarlrip(*disk_);
+        if (reader.imageCount() > 0) cuts = explainMarlrip(reader);
       } else {
-        verdicts = explainQuenrip(*disk_);
+        verdicts = explainQuenrip(reader);
       }
     }
     json_.beginObject();
@@ -193,9 +194,9 @@ class Run {
     }
     if (options_.mode == Mode::cuts) {
       json_.beginArray("cuts");
-      for (const CutOutcome& outcome : cuts) writeCut(json_, outcome, *disk_, 0);
+      for (const CutOutcome& outcome : cuts) writeCut(json_, outcome, reader, 0);
       for (const ImageVerdict& v : verdicts) {
-        for (const CutOutcome& outcome : v.cuts) writeCut(json_, outcome, *disk_, v.image);
+        for (const CutOutcome& outcome : v.cuts) writeCut(json_, outcome, reader, v.image);
       }
       json_.end();
     }
@@ -206,8 +207,6 @@ class Run {
   const Sink& out_;
   const Sink& err_;
   JsonWriter json_;
-  // Opening a file forgets the one before.
-  DiskImage* disk_ = &reader;
   std::optional<ImageReport> last_;
   bool opened_ = true;
   bool clean_ = true;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "analysis/text_report.h"
 
@@ -37,6 +38,8 @@ struct Options {
   bool version = false;
   Program program = Program::marlrip;
   std::vector<const char*> paths;
+  // What was wrong with the command line, where the usage alone doesn't say.
+  std::string complaint;
 };
 
 bool is(const char* arg, const char* long_, const char* short_ = nullptr) {
@@ -47,6 +50,11 @@ bool setMode(Options& options, Mode mode) {
   if (options.mode != Mode::list) return false;
   options.mode = mode;
   return true;
+}
+
+bool refuse(Options& options, std::string complaint) {
+  options.complaint = "d88info: " + std::move(complaint) + "\n";
+  return false;
 }
 
 // Options in any order, then or among the files; --cuts takes the program's name.
@@ -64,16 +72,18 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options) {
     } else if (is(arg, "--check")) {
       if (!setMode(options, Mode::check)) return false;
     } else if (is(arg, "--cuts")) {
-      if (!setMode(options, Mode::cuts) || ++i == argc) return false;
+      if (!setMode(options, Mode::cuts)) return false;
+      if (++i == argc) return refuse(options, "--cuts needs a program: marlrip or quenrip");
       if (is(argv[i], "marlrip")) {
         options.program = Program::marlrip;
       } else if (is(argv[i], "quenrip")) {
         options.program = Program::quenrip;
       } else {
-        return false;
+        return refuse(options,
+                      std::string("--cuts: unknown program ") + argv[i] + " (marlrip or quenrip)");
       }
     } else if (arg[0] == '-') {
-      return false;
+      return refuse(options, std::string("unknown option ") + arg);
     } else {
       options.paths.push_back(arg);
     }
@@ -218,7 +228,7 @@ int runD88info(int argc, const char* const* argv, const analysis::Sink& out,
                const analysis::Sink& err) {
   Options options;
   if (!parseCommandLine(argc, argv, options)) {
-    err(kUsage);
+    err(options.complaint + kUsage);
     return kFailed;
   }
   if (options.help) {

@@ -59,26 +59,32 @@ class D88info : public rip_test::ProgramTest {
 
 // ---- the command line ----
 
+// A line names what was wrong where the usage alone doesn't say it.
 TEST_F(D88info, AWrongCommandLinePrintsTheUsage) {
   dir.write(kImage, Image().bytes());
-  const std::vector<std::vector<std::string>> wrong{
-      {},
-      {"-t"},
-      {"--sectors", kImage},
-      {"-x", kImage},
-      {"--cuts", kImage},
-      {"--cuts", "d88info", kImage},
-      {"--check", "--cuts", "marlrip", kImage},
-      {"--check", "-t", kImage},
-      {"--cuts", "quenrip", "-t", kImage},
-      {"--json", "--check", "--cuts", "marlrip", kImage},
-      {"--json"},
-      {"--cuts"}};
-  for (std::size_t i = 0; i < wrong.size(); ++i) {
-    const auto result = run(wrong[i]);
-    EXPECT_EQ(result.exitStatus, 1) << "command line " << i;
-    EXPECT_EQ(result.out, "") << "command line " << i;
-    EXPECT_EQ(result.err, kUsage) << "command line " << i;
+  const std::string noProgram = "d88info: --cuts needs a program: marlrip or quenrip\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> wrong{
+      {{}, ""},
+      {{"-t"}, ""},
+      {{"--sectors", kImage}, "d88info: unknown option --sectors\n"},
+      {{"-x", kImage}, "d88info: unknown option -x\n"},
+      {{kImage, "--bogus"}, "d88info: unknown option --bogus\n"},
+      {{"--cuts", kImage}, "d88info: --cuts: unknown program disk.d88 (marlrip or quenrip)\n"},
+      {{"--cuts", "d88info", kImage},
+       "d88info: --cuts: unknown program d88info (marlrip or quenrip)\n"},
+      {{"--check", "--cuts", "marlrip", kImage}, ""},
+      {{"--check", "-t", kImage}, ""},
+      {{"--cuts", "quenrip", "-t", kImage}, ""},
+      {{"--json", "--check", "--cuts", "marlrip", kImage}, ""},
+      {{"--json"}, ""},
+      {{"--cuts"}, noProgram},
+      {{kImage, "--cuts"}, noProgram}};
+  for (const auto& [arguments, complaint] : wrong) {
+    const auto result = run(arguments);
+    const std::string line = ::testing::PrintToString(arguments);
+    EXPECT_EQ(result.exitStatus, 1) << line;
+    EXPECT_EQ(result.out, "") << line;
+    EXPECT_EQ(result.err, complaint + kUsage) << line;
   }
 }
 

@@ -25,7 +25,7 @@ void JsonWriter::separate(std::string_view key) {
 
 void JsonWriter::flushIfFull() {
   if (pending_.size() < kPieceSize) return;
-  out_(pending_);
+  out_(pending_, TextEncoding::utf8);
   pending_.clear();
 }
 
@@ -42,7 +42,7 @@ void JsonWriter::end() {
   first_ = false;
   if (!open_.empty()) return flushIfFull();
   pending_ += '\n';
-  out_(pending_);
+  out_(pending_, TextEncoding::utf8);
   pending_.clear();
 }
 

@@ -15,17 +15,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/cut_analysis.h"
 #include "analysis/disk_analysis.h"
+#include "analysis/sink.h"
 
 namespace analysis {
-
-using Sink = std::function<void(std::string_view)>;
 
 inline constexpr const char* kJsonFormat = "d88info-1";
 

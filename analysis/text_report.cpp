@@ -158,8 +158,13 @@ std::string foldedProblems(const ImageReport& image) {
   return out;
 }
 
+// The image's line up to its name.
+std::string beforeName(const ImageReport& image) {
+  return "image " + number(image.position) + ": name \"";
+}
+
 std::string imageLine(const ImageReport& image) {
-  std::string text = "image " + number(image.position) + ": name \"" + image.name + "\", media ";
+  std::string text = beforeName(image) + image.name + "\", media ";
   text += hex(static_cast<unsigned>(image.media), 2);
   if (*mediaName(image.media) != '\0') text += std::string(" (") + mediaName(image.media) + ")";
   text += ", " + number(static_cast<std::uint32_t>(image.diskSize)) + " bytes, " +
@@ -196,6 +201,15 @@ std::string imageListing(const ImageReport& image, bool tracks) {
   out += trackProblems(image.tracks);
   if (static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')) <= kScreenful) return out;
   return imageLine(image) + notesAndProblems(image, false) + foldedProblems(image);
+}
+
+void writeImageListing(const ImageReport& image, bool tracks, const Sink& out) {
+  const std::string listing = imageListing(image, tracks);
+  const std::string_view all = listing;
+  const std::size_t nameStart = beforeName(image).size();
+  out(all.substr(0, nameStart), TextEncoding::utf8);
+  out(all.substr(nameStart, image.name.size()), TextEncoding::shiftJis);
+  out(all.substr(nameStart + image.name.size()), TextEncoding::utf8);
 }
 
 // ---- --check ----

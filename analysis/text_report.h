@@ -9,6 +9,7 @@
 
 #include "analysis/cut_analysis.h"
 #include "analysis/disk_analysis.h"
+#include "analysis/sink.h"
 
 namespace analysis {
 
@@ -18,6 +19,9 @@ std::string fileHeading(const char* path, const FileReport& file);
 // tracks, an image whose problems would fill more than a screen gets them
 // folded by kind.
 std::string imageListing(const ImageReport& image, bool tracks);
+// The same to a sink: the disk's name, the bytes it stores, is a piece of
+// its own, in Shift-JIS; the rest is UTF-8.
+void writeImageListing(const ImageReport& image, bool tracks, const Sink& out);
 
 // --check: the problems of a file, gathered image by image.
 class CheckLine {

@@ -51,19 +51,6 @@ ExternalProject_Add(web_page_build
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
 
-# The damaged program disks and the crafted worst case the page is run on.
-add_executable(make_web_disks ${CMAKE_CURRENT_SOURCE_DIR}/web/make_web_disks.cpp)
-target_link_libraries(make_web_disks PRIVATE bench_disks analysis)
-rip_warnings(make_web_disks)
-set(web_disks ${CMAKE_BINARY_DIR}/web-disks)
-add_custom_command(
-  OUTPUT ${web_disks}/worst-64M.d88
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${web_disks}
-  COMMAND make_web_disks ${web_disks}
-  DEPENDS make_web_disks
-  COMMENT "Making the browser tests' disks in ${web_disks}")
-add_custom_target(web_disks ALL DEPENDS ${web_disks}/worst-64M.d88)
-
 # Chromium and Playwright keep their profiles and downloads in TMPDIR: one in
 # the build tree, emptied by the tests, so that nothing stays in the system's.
 set(web_tmp ${CMAKE_BINARY_DIR}/web-tmp)
@@ -72,7 +59,7 @@ set(web_env
   RIP_WEB_PAGE=${web_dir}/d88rip.html
   RIP_PROGRAMS_DIR=$<TARGET_FILE_DIR:marlrip>
   RIP_SAMPLES=${CMAKE_BINARY_DIR}/samples
-  RIP_WEB_DISKS=${web_disks}
+  RIP_TEST_DISKS=${RIP_TEST_DISKS}
   RIP_CHROMIUM=${RIP_CHROMIUM}
   RIP_VERSION=${PROJECT_VERSION}
   TMPDIR=${web_tmp})

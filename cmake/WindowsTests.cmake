@@ -90,13 +90,13 @@ gtest_discover_tests(windows_programs_tests
   TEST_PREFIX windows.
   PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120 ENVIRONMENT TMPDIR=${wine_tmp})
 
-# The Japanese texts on a console: a pseudo-terminal (script, from Debian's
-# bsdutils) gives the programs one under Wine.
+# The programs on a console: a pseudo-terminal (script, from Debian's
+# bsdutils) gives them one under Wine, shared with cmd or their own.
 find_program(RIP_SCRIPT script)
 if(RIP_SCRIPT)
   add_test(NAME windows.console_text
     COMMAND ${CMAKE_COMMAND} -E env ${wine_env}
       ${PROJECT_SOURCE_DIR}/tests/programs/windows_console_test.sh ${RIP_WINE} ${windows_dir}
-        ${CMAKE_BINARY_DIR}/samples)
+        ${CMAKE_BINARY_DIR}/samples ${RIP_TEST_DISKS})
   set_tests_properties(windows.console_text PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 endif()

@@ -5,7 +5,8 @@
 // or quenrip would cut from the file, and why a cut yields less than all;
 // with --json all of it as one JSON document.
 #include "programs/d88info_run.h"
+#include "tools/console_text.h"
 
 int main(int argc, char** argv) {
-  return runD88infoOnStandardStreams(argc, argv);
+  return endOfRun(runD88infoOnStandardStreams(argc, argv), "d88info", argc, false);
 }

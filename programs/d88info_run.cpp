@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/text_report.h"
+#include "tools/console_text.h"
 
 #ifndef RIP_VERSION
 #error "RIP_VERSION names the build's version"
@@ -133,7 +134,7 @@ class Run {
   void file(const char* path) {
     last_.reset();
     if (!reader.open(path)) {
-      err_(std::string("d88info: cannot open ") + path + "\n");
+      err_(std::string("d88info: cannot open ") + path + "\n", TextEncoding::utf8);
       if (options_.json) {
         json_.beginObject();
         json_.string("file", path);
@@ -150,27 +151,30 @@ class Run {
     }
     switch (options_.mode) {
       case Mode::list:
-        out_(fileHeading(path, report));
+        say(fileHeading(path, report));
         for (const std::int32_t k : report.images) {
-          out_(imageListing(image(k, report), options_.tracks));
+          writeImageListing(image(k, report), options_.tracks, out_);
         }
         break;
       case Mode::check: {
         CheckLine line(report);
         for (const std::int32_t k : report.images) line.add(image(k, report));
         clean_ = line.clean() && clean_;
-        out_(line.text(path));
+        say(line.text(path));
         break;
       }
       case Mode::cuts: {
         const bool anyImage = reader.imageCount() > 0;
-        out_(options_.program == Program::marlrip
-                 ? marlripCuts(path, explainMarlrip(reader), anyImage)
-                 : quenripCuts(path, explainQuenrip(reader), anyImage));
+        say(options_.program == Program::marlrip
+                ? marlripCuts(path, explainMarlrip(reader), anyImage)
+                : quenripCuts(path, explainQuenrip(reader), anyImage));
         break;
       }
     }
   }
+
+  // d88info's own words and the paths it was given.
+  void say(std::string_view text) { out_(text, TextEncoding::utf8); }
 
   void jsonFile(const char* path, const FileReport& report) {
     std::vector<CutOutcome> cuts;
@@ -228,30 +232,29 @@ int runD88info(int argc, const char* const* argv, const analysis::Sink& out,
                const analysis::Sink& err) {
   Options options;
   if (!parseCommandLine(argc, argv, options)) {
-    err(options.complaint + kUsage);
+    err(options.complaint + kUsage, TextEncoding::utf8);
     return kFailed;
   }
   if (options.help) {
-    out(kUsage);
+    out(kUsage, TextEncoding::utf8);
     return 0;
   }
   if (options.version) {
-    out("d88info " RIP_VERSION "\n");
+    out("d88info " RIP_VERSION "\n", TextEncoding::utf8);
     return 0;
   }
   return Run(options, out, err).all();
 }
 
 int runD88infoOnStandardStreams(int argc, const char* const* argv) {
-  const analysis::Sink out = [](std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+  const analysis::Sink out = [](std::string_view text, TextEncoding encoding) {
+    printText(stdout, text, encoding);
   };
   // Keeps an error between what came before it and what comes after when
   // both streams go to one place: some C runtimes buffer a redirected stderr.
-  const analysis::Sink err = [](std::string_view text) {
+  const analysis::Sink err = [](std::string_view text, TextEncoding encoding) {
     std::fflush(stdout);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    printText(stderr, text, encoding);
   };
   return runD88info(argc, argv, out, err);
 }

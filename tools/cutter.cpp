@@ -15,6 +15,9 @@ std::array<std::uint8_t, kCutBufferSize> cutBuffer;
 
 namespace {
 
+// Every file this process has written whole.
+int writtenFiles = 0;
+
 // The output file of the cut in progress; open only inside one cutFile call.
 std::FILE* outFile = nullptr;
 
@@ -76,7 +79,10 @@ CutResult cutFile(const char* fileName, std::int32_t track, std::int32_t c, std:
   printFormatted(stdout, kProgressFormat, fileName);
   const auto bytes = std::span(cutBuffer).subspan(static_cast<std::size_t>(skip),
                                                   static_cast<std::size_t>(length));
-  if (writeOutput(fileName, bytes)) return CutResult::written;
+  if (writeOutput(fileName, bytes)) {
+    ++writtenFiles;
+    return CutResult::written;
+  }
   // Keeps the progress line ahead of the error when both streams go to one place.
   std::fflush(stdout);
   printFormatted(stderr, kWriteErrorFormat, fileName);
@@ -92,6 +98,10 @@ bool runCuts(std::span<const Cut> cuts) {
     if (result == CutResult::writeFailed) allWritten = false;
   }
   return allWritten;
+}
+
+int filesWritten() {
+  return writtenFiles;
 }
 
 bool openImageFromCommandLine(int argc, char** argv, const char* usageLine) {

@@ -28,6 +28,9 @@ CutResult cutFile(const char* fileName, std::int32_t track, std::int32_t c, std:
 // Returns false when any output file could not be written.
 bool runCuts(std::span<const Cut> cuts);
 
+// How many files this process has written whole, in all its runs.
+int filesWritten();
+
 // Checks that the command line names exactly one file and opens it through
 // theDisk; otherwise prints the usage line or the open error and returns false.
 bool openImageFromCommandLine(int argc, char** argv, const char* usageLine);

@@ -210,6 +210,25 @@ TEST_F(Analysis, FoldedProblemsShowTheFirstRunOfEachKindAndCountTheRest) {
       << listing;
 }
 
+// A console shows each piece of the listing in its own encoding: the disk's
+// name, and nothing else, goes as Shift-JIS.
+TEST_F(Analysis, AListingWrittenInPiecesGivesTheNameAPieceOfItsOwn) {
+  // "ゲーム" (game) in Shift-JIS, and a name of one half-width katakana.
+  for (const char* name : {"\x83\x51\x81\x5b\x83\x80", "\xb1", ""}) {
+    analysis::ImageReport image =
+        analyse(Image().name(name).standardTracks(0, 1).bytes()).images[0];
+    image.position = 12;
+    std::string utf8, shiftJis;
+    analysis::writeImageListing(image, true, [&](std::string_view text, TextEncoding encoding) {
+      (encoding == TextEncoding::shiftJis ? shiftJis : utf8) += text;
+      if (encoding == TextEncoding::utf8) utf8 += '|';
+    });
+    EXPECT_EQ(shiftJis, name);
+    const std::string listing = analysis::imageListing(image, true);
+    EXPECT_EQ(utf8, "image 12: name \"|" + listing.substr(listing.find("\", media")) + "|");
+  }
+}
+
 // ---- the fixed words of --json, as the README lists them ----
 
 // Each value of a table says its word.

@@ -48,8 +48,8 @@ Output run(std::vector<const char*> args, const char* path) {
   Output output;
   output.status = runD88info(
       static_cast<int>(args.size()), args.data(),
-      [&](std::string_view text) { output.out.append(text); },
-      [&](std::string_view text) { output.err.append(text); });
+      [&](std::string_view text, TextEncoding) { output.out.append(text); },
+      [&](std::string_view text, TextEncoding) { output.err.append(text); });
   return output;
 }
 

@@ -74,8 +74,9 @@ std::string d88infoOutput(std::vector<const char*> args) {
   args.insert(args.begin(), "d88info");
   std::string out;
   runD88info(
-      static_cast<int>(args.size()), args.data(), [&](std::string_view t) { out.append(t); },
-      [&](std::string_view t) { out.append(t); });
+      static_cast<int>(args.size()), args.data(),
+      [&](std::string_view t, TextEncoding) { out.append(t); },
+      [&](std::string_view t, TextEncoding) { out.append(t); });
   return out;
 }
 

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { unzipSync } from 'fflate';
 
 import {
-  launch, nativeResults, openPage, pageResults, runPage, samples, webDisks,
+  launch, nativeResults, openPage, pageResults, runPage, samples, testDisks,
 } from './support.mjs';
 
 const kStopReasons = ['trackAbsent', 'trackBeyondImage', 'trackPastFileEnd', 'noSuchSector',
@@ -17,8 +17,8 @@ const disks = [
   join(samples, 'sample.d88'),
   join(samples, 'game.d88'),
   join(samples, 'damaged.d88'),
-  join(webDisks, 'no-image.d88'),
-  ...kStopReasons.map((reason) => join(webDisks, `stop-${reason}.d88`)),
+  join(testDisks, 'no-image.d88'),
+  ...kStopReasons.map((reason) => join(testDisks, `stop-${reason}.d88`)),
 ];
 
 let browser;
@@ -65,7 +65,7 @@ for (const program of ['marlrip', 'quenrip']) {
 test('each damaged disk stops a run of each program for its reason', { timeout: 30_000 }, (t) => {
   for (const reason of kStopReasons) {
     for (const program of ['marlrip', 'quenrip']) {
-      const native = nativeResults(join(webDisks, `stop-${reason}.d88`), program, t.after.bind(t));
+      const native = nativeResults(join(testDisks, `stop-${reason}.d88`), program, t.after.bind(t));
       const reasons = native.json.files[0].cuts.filter((c) => c.stop).map((c) => c.stop.reason);
       assert.ok(reasons.includes(reason), `${program} on stop-${reason}.d88 stops for ${reasons}`);
     }

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { join } from 'node:path';
 
-import { launch, openPage, runPage, samples, webDisks } from './support.mjs';
+import { launch, openPage, runPage, samples, testDisks } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -106,13 +106,13 @@ test('each stop reason is marked where the run stopped', { timeout: 120_000 }, a
     ['fileEnds', 48, 4, /^track 48 \(C 24 H 0\), sector 5 of 5 stored: C 24 H 0 R 5 N 1, 256 bytes of data\. no marks\. MUS01 stopped here: fileEnds: /],
   ];
   for (const [reason, row, cell, told] of cases) {
-    const page = await pageOn(t, join(webDisks, `stop-${reason}.d88`), 'marlrip');
+    const page = await pageOn(t, join(testDisks, `stop-${reason}.d88`), 'marlrip');
     assert.match(await keyTo(page, row, cell), told, reason);
   }
 });
 
 test('deleted data, a read status and other marks are told', { timeout: 60_000 }, async (t) => {
-  const page = await pageOn(t, join(webDisks, 'marks.d88'), 'marlrip');
+  const page = await pageOn(t, join(testDisks, 'marks.d88'), 'marlrip');
   const told = [];
   for (let cell = 1; cell <= 5; ++cell) told.push(await keyTo(page, 1, cell));
   assert.match(told[0], /R 2 N 1, 256 bytes of data\. marks: R 2 holds deleted data\.$/);
@@ -126,7 +126,7 @@ describe('disks of every size', () => {
   for (const [disk, rows, sectors] of [['2d', 80, 16], ['2dd', 160, 16], ['2hd', 154, 8]]) {
     test(`${disk}: a row a track, a cell a sector, each wide enough for its R`,
       { timeout: 60_000 }, async (t) => {
-        const page = await pageOn(t, join(webDisks, `${disk}.d88`), 'marlrip');
+        const page = await pageOn(t, join(testDisks, `${disk}.d88`), 'marlrip');
         const drawn = await page.evaluate(() => ({
           rows: page.map.rows.length,
           cells: page.map.rows.map((r) => r.cells.filter((c) => c.kind === 'sector').length),
@@ -142,7 +142,7 @@ describe('disks of every size', () => {
   }
 
   test('64 images: the chosen one is drawn', { timeout: 60_000 }, async (t) => {
-    const page = await pageOn(t, join(webDisks, '64-images.d88'), 'marlrip');
+    const page = await pageOn(t, join(testDisks, '64-images.d88'), 'marlrip');
     assert.equal(await page.locator('#image option').count(), 64);
     assert.equal(await page.locator('#map').getAttribute('data-image'), '1');
     await page.locator('#image').selectOption('64');

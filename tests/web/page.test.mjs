@@ -9,7 +9,7 @@ import { after, before, test } from 'node:test';
 
 import {
   launch, nativeResults, openPage, pagePath, pageResults, runPage, samples, scratch, version,
-  waitForRun, webDisks,
+  waitForRun, testDisks,
 } from './support.mjs';
 
 let browser;
@@ -91,7 +91,7 @@ test('a second file shows only its own results', { timeout: 60_000 }, async (t) 
 
 test('a file chosen while another runs replaces it', { timeout: 120_000 }, async (t) => {
   const { page } = await freshPage(t);
-  await page.getByLabel('D88 file').setInputFiles(join(webDisks, 'worst-64M.d88'));
+  await page.getByLabel('D88 file').setInputFiles(join(testDisks, 'worst-64M.d88'));
   await page.waitForFunction(() => document.body.dataset.state === 'running');
   assert.equal(await runPage(page, join(samples, 'sample.d88')), 'done');
   const shown = await pageResults(page);
@@ -106,7 +106,7 @@ test('a file chosen while another runs replaces it', { timeout: 120_000 }, async
 test('a file name in Japanese, and a disk name in Shift-JIS', { timeout: 60_000 }, async (t) => {
   const dir = scratch(t.after.bind(t));
   const disk = join(dir, '\u30b2\u30fc\u30e0.d88');  // ゲーム.d88
-  copyFileSync(join(webDisks, 'shift-jis-name.d88'), disk);
+  copyFileSync(join(testDisks, 'shift-jis-name.d88'), disk);
   const { page } = await freshPage(t);
   assert.equal(await runPage(page, disk), 'done');
   const shown = await pageResults(page);
@@ -158,7 +158,7 @@ test('a run that fails leaves the page working for the next file', { timeout: 60
 
 test('the 64 MiB worst case: progress is shown and the page stays responsive',
   { timeout: 180_000 }, async (t) => {
-    const disk = join(webDisks, 'worst-64M.d88');
+    const disk = join(testDisks, 'worst-64M.d88');
     const { page } = await freshPage(t);
     // Every step the status line shows, as the page writes it: a run can
     // pass a step quicker than a look from outside comes.

@@ -19,7 +19,7 @@ export const pagePath = env('RIP_WEB_PAGE');
 export const pageUrl = pathToFileURL(pagePath).href;
 export const programsDir = env('RIP_PROGRAMS_DIR');
 export const samples = env('RIP_SAMPLES');
-export const webDisks = env('RIP_WEB_DISKS');
+export const testDisks = env('RIP_TEST_DISKS');
 export const version = env('RIP_VERSION');
 
 const shiftJis = new TextDecoder('shift_jis');

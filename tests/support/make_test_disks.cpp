@@ -1,5 +1,5 @@
-// Writes the disks the browser tests run the page on into the folder named
-// on its command line: a program disk damaged in each way that stops a run of
+// Writes the disks the browser tests run the page on, and the Windows console
+// test its programs, into the folder named on its command line: a program disk damaged in each way that stops a run of
 // either cutter, disks that show each mark, each size and the most images, and
 // the largest crafted worst case of the benchmark.
 #include <filesystem>
@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
   return fixture::writeFilesMain(
-      argc, argv, "make_web_disks", [](const std::filesystem::path& dir) {
+      argc, argv, "make_test_disks", [](const std::filesystem::path& dir) {
         namespace disks = fixture::disks;
         for (const StopReason reason : disks::kCutStops) {
           fixture::writeFile(dir / (std::string("stop-") + analysis::reasonWord(reason) + ".d88"),

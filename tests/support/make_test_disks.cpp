@@ -1,6 +1,7 @@
 // Writes the disks the browser tests run the page on, and the Windows console
-// test its programs, into the folder named on its command line: a program disk damaged in each way that stops a run of
-// either cutter, disks that show each mark, each size and the most images, and
+// test its programs, into the folder named on its command line: a program
+// disk damaged in each way that stops a run of either cutter, disks that show
+// each mark, each size and the most images, a disk with a Japanese name, and
 // the largest crafted worst case of the benchmark.
 #include <filesystem>
 #include <string>

@@ -10,10 +10,14 @@ class DiskMap {
     this.info = info;
     this.rows = [];
     this.focus = { row: 0, cell: 0 };
+    this.chosen = false;  // whether the keyboard or a click has chosen a cell
     this.geometry = null;
     canvas.addEventListener('mousemove', (e) => this.hover(e));
-    canvas.addEventListener('mouseleave', () => this.tell(this.focused()));
-    canvas.addEventListener('focus', () => this.tell(this.focused()));
+    canvas.addEventListener('mouseleave', () => this.tell(this.chosen ? this.focused() : null));
+    canvas.addEventListener('focus', () => {
+      this.chosen = true;
+      this.tell(this.focused());
+    });
     canvas.addEventListener('keydown', (e) => this.key(e));
     canvas.addEventListener('click', (e) => {
       const at = this.cellAt(e);
@@ -25,7 +29,7 @@ class DiskMap {
     this.rows = [];
     this.canvas.width = 0;
     this.canvas.height = 0;
-    this.info.textContent = '';
+    this.tell(null);
   }
 
   // The cuts' colours, in the order of the files they write.
@@ -130,9 +134,15 @@ class DiskMap {
     }
     this.rows = rows;
     this.colours = DiskMap.colours(cuts);
-    this.focus = { row: 0, cell: 0 };
+    // A first look starts where the cuts are: at the first track a cut reads
+    // or a run stops on, else at the first track.
+    const first = rows.findIndex((r) => r.cells.some((c) => c.reads.length + c.stops.length > 0));
+    this.focus = { row: Math.max(0, first), cell: 0 };
+    this.chosen = false;
     this.layout();
     this.paint();
+    this.tell(null);
+    this.scrollToRow(this.focus.row);
     this.canvas.dataset.image = image.position;
   }
 
@@ -248,7 +258,7 @@ class DiskMap {
 
   hover(event) {
     const at = this.cellAt(event);
-    this.tell(at);
+    this.tell(at || (this.chosen ? this.focused() : null));
     this.canvas.title = at ? this.info.textContent : '';
   }
 
@@ -268,9 +278,17 @@ class DiskMap {
 
   moveTo(row, cell) {
     this.focus = { row, cell };
+    this.chosen = true;
     this.paint();
     this.tell(this.focused());
     this.scrollToFocus();
+  }
+
+  // Shows the row near the top of the scrolled box, with the row above it.
+  scrollToRow(row) {
+    const box = this.canvas.parentElement;
+    box.scrollTop = Math.max(0, (row - 1) * this.geometry.row);
+    box.scrollLeft = 0;
   }
 
   // Keeps the focused cell in the scrolled box's view.
@@ -287,7 +305,7 @@ class DiskMap {
   // What a cell holds, in words: its place, ID, size and marks.
   tell(at) {
     if (!at) {
-      this.info.textContent = '';
+      this.info.textContent = DiskMap.kHowToExplore;
       return;
     }
     const row = this.rows[at.row];
@@ -320,6 +338,8 @@ class DiskMap {
   }
 }
 
+DiskMap.kHowToExplore = 'Point at a sector to read its ID, size and marks, or focus the map ' +
+  'and move with the arrow keys.';
 DiskMap.kLabel = 118;  // room for a row's track, C and H
 DiskMap.kNotes = 320;  // room for a row's files and stops
 DiskMap.kFill = {

@@ -58,9 +58,15 @@ function startWorker() {
   };
   page.worker.onerror = (event) => {
     event.preventDefault();
-    fail('The page could not run the programs: ' + (event.message || 'the worker stopped') + '.');
+    fail(aboutTheFile('the page could not run the programs: ' +
+      (event.message || 'the worker stopped') + '.'));
   };
   page.worker.postMessage({ type: 'code', bytes: moduleCode });
+}
+
+// A message about the run, led by the name of its file.
+function aboutTheFile(text) {
+  return page.file ? `${page.file.name}: ${text}` : text[0].toUpperCase() + text.slice(1);
 }
 
 function setState(state) {
@@ -107,6 +113,7 @@ function start(file, program) {
   page.run += 1;
   document.body.dataset.run = page.run;
   page.file = file;
+  $('chosen-file').textContent = `File: ${file.name}`;
   if (file.size > kMaxFileSize) {
     fail(`${file.name} is ${file.size.toLocaleString('en')} bytes: the page takes files of up to ` +
       `${kMaxFileSize / 1024 / 1024} MiB. The console programs take any size.`);
@@ -136,7 +143,7 @@ function failureText({ kind, message }) {
     return `${page.file.name} needs more memory than this browser gives the page. ` +
       'The console programs read it without that limit.';
   }
-  return `The run failed: ${message}`;
+  return aboutTheFile(`the run failed: ${message}`);
 }
 
 function fail(text) {
@@ -194,7 +201,7 @@ function showResult(result) {
   page.cuts = result.cuts;
   showImages(result.images, result.cuts);
   $('results').hidden = false;
-  status(`${result.program} finished with exit status ${result.status}.`);
+  status(aboutTheFile(`${result.program} finished with exit status ${result.status}.`));
   setState('done');
 }
 

@@ -1,14 +1,15 @@
 // Writes the disks the browser tests run the page on, and the Windows console
 // test its programs, into the folder named on its command line: a program
 // disk damaged in each way that stops a run of either cutter, disks that show
-// each mark, each size and the most images, a disk with a Japanese name, and
-// the largest crafted worst case of the benchmark.
+// each mark, each size and the most images, a campaign disk alone, a disk
+// with a Japanese name, and the largest crafted worst case of the benchmark.
 #include <filesystem>
 #include <string>
 
 #include "analysis/findings.h"
 #include "bench/bench_disks.h"
 #include "tests/fixture/disks.h"
+#include "tools/cut_tables.h"
 
 int main(int argc, char** argv) {
   return fixture::writeFilesMain(
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
                              disks::programStoppedBy(reason));
         }
         fixture::writeFile(dir / "no-image.d88", fixture::Bytes(100, 0));
+        // The campaign disk alone, with no program disk beside it.
+        fixture::writeFile(dir / "campaign-only.d88",
+                           disks::sample("CAMPAIGN", 2, kCampaignSignature).bytes());
         fixture::writeFile(dir / "marks.d88", disks::marked());
         // "ゲーム" (game) in Shift-JIS, as Japanese disks name themselves.
         fixture::writeFile(dir / "shift-jis-name.d88",

@@ -3,7 +3,7 @@
 // files, byte for byte, the same messages and the same diagnosis.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 
 import { unzipSync } from 'fflate';
 
@@ -28,11 +28,11 @@ after(async () => { await browser.close(); });
 for (const program of ['marlrip', 'quenrip']) {
   describe(program, () => {
     for (const disk of disks) {
-      test(`gives what the native ${program} gives on ${disk.split('/').at(-1)}`,
+      test(`gives what the native ${program} gives on ${basename(disk)}`,
         { timeout: 60_000 }, async (t) => {
           const native = nativeResults(disk, program, t.after.bind(t));
-          const { page, context, requests, errors } = await openPage(browser);
-          t.after(() => context.close());
+          const { page, requests, errors } = await openPage(browser);
+          t.after(() => page.close());
           assert.equal(await runPage(page, disk, program), 'done');
           const shown = await pageResults(page);
 
@@ -51,7 +51,8 @@ for (const program of ['marlrip', 'quenrip']) {
           }
           assert.equal(shown.out, native.out);
           assert.equal(shown.err, native.err);
-          assert.equal(shown.status, `${program} finished with exit status ${native.status}.`);
+          assert.equal(shown.status,
+            `${basename(disk)}: ${program} finished with exit status ${native.status}.`);
           assert.equal(shown.diagnosis, native.diagnosis);
           assert.equal(shown.listing, native.listing);
           assert.deepEqual(requests, []);

@@ -12,24 +12,84 @@ before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
 async function pageOn(t, disk, program) {
-  const { page, context } = await openPage(browser);
-  t.after(() => context.close());
+  const { page } = await openPage(browser);
+  t.after(() => page.close());
   assert.equal(await runPage(page, disk, program), 'done');
-  await page.waitForFunction(() => document.getElementById('map').dataset.image !== undefined);
+  await page.waitFor(() => document.getElementById('map').dataset.image !== undefined);
   return page;
 }
 
 // Moves the keyboard to a track's row and a cell of it (End: its last).
 async function keyTo(page, row, cell) {
-  const map = page.locator('#map');
-  await map.focus();
-  await map.press('Home');
-  for (let i = 0; i < 200; ++i) await map.press('ArrowUp');
-  for (let i = 0; i < row; ++i) await map.press('ArrowDown');
-  if (cell === 'End') await map.press('End');
-  else for (let i = 0; i < cell; ++i) await map.press('ArrowRight');
-  return page.locator('#cell-info').textContent();
+  const rows = await page.evaluate(() => page.map.rows.length);
+  await page.press('#map', ['Home', ...Array(rows).fill('ArrowUp'), ...Array(row).fill('ArrowDown'),
+    ...(cell === 'End' ? ['End'] : Array(cell).fill('ArrowRight'))]);
+  return page.text('#cell-info');
 }
+
+const kHowToExplore = 'Point at a sector to read its ID, size and marks, or focus the map and ' +
+  'move with the arrow keys.';
+
+// Whether the map's scrolled box shows a track's row whole and near its top:
+// no more than one row down, unless the box is scrolled to its end.
+const kNearTop = { whole: true, nearTop: true };
+function rowInView(page, track) {
+  return page.evaluate((index) => {
+    const box = document.getElementById('map-scroll');
+    const height = page.map.geometry.row;
+    const top = page.map.rows.findIndex((r) => r.track.index === index) * height - box.scrollTop;
+    const atEnd = box.scrollTop >= box.scrollHeight - box.clientHeight - 1;
+    return { whole: top >= 0 && top + height <= box.clientHeight, nearTop: top <= height || atEnd };
+  }, track);
+}
+
+describe('a first look at the map', () => {
+  test('it opens on the first track a cut reads, near the top', { timeout: 60_000 }, async (t) => {
+    // DRIVER is cut from track 45 on.
+    const page = await pageOn(t, join(samples, 'damaged.d88'), 'marlrip');
+    assert.deepEqual(await rowInView(page, 45), kNearTop);
+  });
+
+  test('another image keeps the rule: its cuts, else its first track', { timeout: 60_000 },
+    async (t) => {
+      // quenrip cuts MUS02 from the campaign disk (image 2) at track 56, and
+      // DRIVER from the program disk (image 3) at track 5; the user disk
+      // (image 1) gives it nothing.
+      const page = await pageOn(t, join(samples, 'game.d88'), 'quenrip');
+      assert.equal(await page.attribute('#map', 'data-image'), '2');
+      assert.deepEqual(await rowInView(page, 56), kNearTop);
+      for (const [image, track] of [['3', 5], ['1', 0], ['2', 56]]) {
+        await page.select('#image', image);
+        await page.waitFor((n) => document.getElementById('map').dataset.image === n, image);
+        assert.deepEqual(await rowInView(page, track), kNearTop, `image ${image}`);
+      }
+    });
+
+  test('where no cut reads, it opens on the first stop', { timeout: 60_000 }, async (t) => {
+    // A 2HD disk's tracks hold 8 sectors of 1,024 bytes: every run of
+    // marlrip stops at once, DRIVER's and MUS00's on track 45.
+    const page = await pageOn(t, join(testDisks, '2hd.d88'), 'marlrip');
+    assert.deepEqual(await rowInView(page, 45), kNearTop);
+  });
+
+  test('until a cell is chosen, the bar says how to explore the map', { timeout: 60_000 },
+    async (t) => {
+      const page = await pageOn(t, join(samples, 'damaged.d88'), 'marlrip');
+      assert.equal(await page.text('#cell-info'), kHowToExplore);
+      // Pointing at a cell tells it; leaving the map tells how again.
+      const { cell, row } = await page.evaluate(() => page.map.geometry);
+      const label = await page.evaluate(() => DiskMap.kLabel);
+      await page.hover('#map', label + 2, 45 * row + 5);
+      assert.match(await page.text('#cell-info'), /^track 45 \(C 22 H 1\), sector 1 of 16 stored/);
+      await page.hover('footer', 1, 1);
+      assert.equal(await page.text('#cell-info'), kHowToExplore);
+      // The keyboard chooses a cell, which the bar then keeps.
+      assert.match(await keyTo(page, 46, 0), /^track 46 \(C 23 H 0\), sector 1 of 16 stored/);
+      await page.hover('#map', label + cell + 2, 45 * row + 5);
+      await page.hover('footer', 1, 1);
+      assert.match(await page.text('#cell-info'), /^track 46 \(C 23 H 0\), sector 1 of 16 stored/);
+    });
+});
 
 describe('the damaged sample under marlrip', () => {
   test('each cell tells its ID, size and marks to the keyboard', { timeout: 60_000 }, async (t) => {
@@ -56,7 +116,7 @@ describe('the damaged sample under marlrip', () => {
     assert.equal(await keyTo(page, 48, 0),
       'track 48 (not in the image): no sector. MUS01 stopped here: trackAbsent: track 48 ' +
       '(C 24 H 0) R 3 N 1: track 48 is not in the image.');
-    const stops = await page.locator('#stops li').allTextContents();
+    const stops = await page.texts('#stops li');
     assert.deepEqual(stops, [
       '\u00d7 MUS00 (image 1): noSuchSector: track 46 (C 23 H 0) R 5 N 1: no such sector on ' +
       'track 46 (the track holds it with N 2 (512 bytes))',
@@ -71,7 +131,7 @@ describe('the damaged sample under marlrip', () => {
       46: 'MUS00  \u00d7 MUS00: noSuchSector',
       48: '\u00d7 MUS01: trackAbsent',
     });
-    const legend = await page.locator('#legend li[data-kind="cut"]').allTextContents();
+    const legend = await page.texts('#legend li[data-kind="cut"]');
     assert.deepEqual(legend, ['read for DRIVER', 'read for MUS00', 'read for MUS01']);
   });
 
@@ -88,10 +148,10 @@ describe('the damaged sample under marlrip', () => {
     const { cell, row, label } = await page.evaluate(() => ({
       ...page.map.geometry, label: DiskMap.kLabel,
     }));
-    await page.locator('#map').hover({ position: { x: label + 12 * cell + 2, y: 46 * row + 5 } });
-    const told = await page.locator('#cell-info').textContent();
+    await page.hover('#map', label + 12 * cell + 2, 46 * row + 5);
+    const told = await page.text('#cell-info');
     assert.match(told, /^track 46 \(C 23 H 0\), sector 13 of 16 stored: C 23 H 0 R 5 N 2/);
-    assert.equal(await page.locator('#map').getAttribute('title'), told);
+    assert.equal(await page.attribute('#map', 'title'), told);
   });
 });
 
@@ -143,11 +203,11 @@ describe('disks of every size', () => {
 
   test('64 images: the chosen one is drawn', { timeout: 60_000 }, async (t) => {
     const page = await pageOn(t, join(testDisks, '64-images.d88'), 'marlrip');
-    assert.equal(await page.locator('#image option').count(), 64);
-    assert.equal(await page.locator('#map').getAttribute('data-image'), '1');
-    await page.locator('#image').selectOption('64');
-    await page.waitForFunction(() => document.getElementById('map').dataset.image === '64');
+    assert.equal(await page.count('#image option'), 64);
+    assert.equal(await page.attribute('#map', 'data-image'), '1');
+    await page.select('#image', '64');
+    await page.waitFor(() => document.getElementById('map').dataset.image === '64');
     assert.equal(await page.evaluate(() => page.map.rows.length), 4);
-    assert.match(await page.locator('#image option:checked').textContent(), /^64: DISK 64 \(2D/);
+    assert.match(await page.text('#image option:checked'), /^64: DISK 64 \(2D/);
   });
 });

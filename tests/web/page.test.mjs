@@ -6,6 +6,7 @@ import { copyFileSync, readFileSync, truncateSync, writeFileSync } from 'node:fs
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 import {
   launch, nativeResults, openPage, pagePath, pageResults, runPage, samples, scratch, version,
@@ -18,18 +19,15 @@ after(async () => { await browser.close(); });
 
 async function freshPage(t, url) {
   const opened = await openPage(browser, url);
-  t.after(() => opened.context.close());
+  t.after(() => opened.page.close());
   return opened;
 }
-
-const checkedProgram = (page) =>
-  page.locator('input[name="program"]:checked').evaluate((radio) => radio.value);
 
 test('opened from disk, it shows its version and asks nothing of the network',
   { timeout: 60_000 }, async (t) => {
     const { page, requests, errors } = await freshPage(t);
     assert.ok(page.url().startsWith('file://'));
-    assert.equal(await page.locator('#version').textContent(), version);
+    assert.equal(await page.text('#version'), version);
     assert.equal(await runPage(page, join(samples, 'game.d88')), 'done');
     await pageResults(page);
     assert.deepEqual(requests, []);
@@ -60,16 +58,18 @@ test('served by a static host it works the same and asks for nothing more',
 
 test('quenrip is chosen for a program or campaign disk, marlrip otherwise',
   { timeout: 60_000 }, async (t) => {
+    const chosen = 'quenrip was chosen: the file holds its program or campaign disk.';
     const cases = [
-      ['game.d88', 'quenrip', 'quenrip was chosen: the file holds its program or campaign disk.'],
-      ['sample.d88', 'marlrip', ''],
-      ['damaged.d88', 'marlrip', ''],
+      [join(samples, 'game.d88'), 'quenrip', chosen],
+      [join(testDisks, 'campaign-only.d88'), 'quenrip', chosen],
+      [join(samples, 'sample.d88'), 'marlrip', ''],
+      [join(samples, 'damaged.d88'), 'marlrip', ''],
     ];
     for (const [disk, program, note] of cases) {
       const { page } = await freshPage(t);
-      assert.equal(await runPage(page, join(samples, disk)), 'done');
-      assert.equal(await checkedProgram(page), program, disk);
-      assert.equal(await page.locator('#program-note').textContent(), note, disk);
+      assert.equal(await runPage(page, disk), 'done');
+      assert.equal(await page.checkedProgram(), program, disk);
+      assert.equal(await page.text('#program-note'), note, disk);
     }
   });
 
@@ -84,23 +84,27 @@ test('a second file shows only its own results', { timeout: 60_000 }, async (t) 
   assert.equal(shown.out, native.out);
   assert.equal(shown.diagnosis, native.diagnosis);
   assert.equal(shown.listing, native.listing);
-  assert.equal(await checkedProgram(page), 'marlrip');
-  assert.equal(await page.locator('#image option').count(), 1);
-  assert.equal(await page.locator('#program-note').textContent(), '');
+  assert.equal(await page.checkedProgram(), 'marlrip');
+  assert.equal(await page.count('#image option'), 1);
+  assert.equal(await page.text('#program-note'), '');
+  // The file input forgets its file so that it can take it again: the
+  // page names the file it shows.
+  assert.equal(await page.text('#chosen-file'), 'File: sample.d88');
+  assert.equal(shown.status, 'sample.d88: marlrip finished with exit status 0.');
 });
 
 test('a file chosen while another runs replaces it', { timeout: 120_000 }, async (t) => {
   const { page } = await freshPage(t);
-  await page.getByLabel('D88 file').setInputFiles(join(testDisks, 'worst-64M.d88'));
-  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  await page.chooseFile(join(testDisks, 'worst-64M.d88'));
+  await page.waitFor(() => document.body.dataset.state === 'running');
   assert.equal(await runPage(page, join(samples, 'sample.d88')), 'done');
   const shown = await pageResults(page);
   assert.deepEqual([...shown.files.keys()].sort(), ['DRIVER', 'MUS00', 'MUS01']);
   // Nothing of the first run arrives later.
-  await page.waitForTimeout(3000);
+  await sleep(3000);
   assert.equal(await page.evaluate(() => document.body.dataset.state), 'done');
-  assert.deepEqual(await page.locator('#downloads a[download]').evaluateAll(
-    (links) => links.map((a) => a.download)), ['DRIVER', 'MUS00', 'MUS01', 'sample-marlrip.zip']);
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#downloads a[download]')]
+    .map((a) => a.download)), ['DRIVER', 'MUS00', 'MUS01', 'sample-marlrip.zip']);
 });
 
 test('a file name in Japanese, and a disk name in Shift-JIS', { timeout: 60_000 }, async (t) => {
@@ -118,7 +122,7 @@ test('a file name in Japanese, and a disk name in Shift-JIS', { timeout: 60_000 
   assert.equal(shown.listing, native.listing);
   assert.ok(shown.listing.startsWith('\u30b2\u30fc\u30e0.d88: 1 image, '));
   assert.match(shown.listing, /\nimage 1: name "\u30b2\u30fc\u30e0", /);
-  assert.match(await page.locator('#image option').textContent(), /^1: \u30b2\u30fc\u30e0 \(2D/);
+  assert.match(await page.text('#image option'), /^1: \u30b2\u30fc\u30e0 \(2D/);
 });
 
 test('a file over 256 MiB is refused with a clear message, and the next is taken',
@@ -129,12 +133,13 @@ test('a file over 256 MiB is refused with a clear message, and the next is taken
     truncateSync(large, 256 * 1024 * 1024 + 1);  // sparse: nothing is written
     const { page } = await freshPage(t);
     assert.equal(await runPage(page, large), 'error');
-    assert.equal(await page.locator('#status-text').textContent(),
+    assert.equal(await page.text('#status-text'),
       'large.d88 is 268,435,457 bytes: the page takes files of up to 256 MiB. ' +
       'The console programs take any size.');
-    assert.equal(await page.locator('#downloads a').count(), 0);
+    assert.equal(await page.text('#chosen-file'), 'File: large.d88');
+    assert.equal(await page.count('#downloads a'), 0);
     assert.equal(await runPage(page, join(samples, 'sample.d88')), 'done');
-    assert.equal(await page.locator('#downloads a[download]').count(), 4);
+    assert.equal(await page.count('#downloads a[download]'), 4);
   });
 
 test('a run that fails leaves the page working for the next file', { timeout: 60_000 },
@@ -151,9 +156,9 @@ test('a run that fails leaves the page working for the next file', { timeout: 60
       startWorker();
     });
     assert.equal(await runPage(page, join(samples, 'sample.d88')), 'error');
-    assert.match(await page.locator('#status-text').textContent(), /^The run failed: /);
+    assert.match(await page.text('#status-text'), /^sample\.d88: the run failed: /);
     assert.equal(await runPage(page, join(samples, 'sample.d88')), 'done');
-    assert.equal(await page.locator('#downloads a[download]').count(), 4);
+    assert.equal(await page.count('#downloads a[download]'), 4);
   });
 
 test('the 64 MiB worst case: progress is shown and the page stays responsive',
@@ -169,8 +174,8 @@ test('the 64 MiB worst case: progress is shown and the page stays responsive',
         .observe(status, { childList: true, characterData: true, subtree: true });
     });
     const started = Date.now();
-    await page.getByLabel('D88 file').setInputFiles(disk);
-    await page.waitForFunction(() => document.body.dataset.run === '1');
+    await page.chooseFile(disk);
+    await page.waitFor(() => document.body.dataset.run === '1');
     // While the worker runs, a timer on the page keeps firing.
     await page.evaluate(() => {
       window.ticks = 0;

@@ -1,13 +1,17 @@
-// What the browser tests share: Debian's Chromium driven by Playwright, the
-// page opened from disk, a run of it on a file, and the native programs of
-// the same build run on the same file for comparison.
+// What the browser tests share: the page opened from disk in Debian's
+// Chromium (driven by Playwright) or Debian's Firefox ESR (driven by
+// puppeteer-core over WebDriver BiDi), as RIP_BROWSER says; a run of it on a
+// file; and the native programs of the same build run on the same file for
+// comparison. The tests speak to either browser through TestPage.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
+import puppeteer from 'puppeteer-core';
 
 const env = (name) => {
   const value = process.env[name];
@@ -21,6 +25,7 @@ export const programsDir = env('RIP_PROGRAMS_DIR');
 export const samples = env('RIP_SAMPLES');
 export const testDisks = env('RIP_TEST_DISKS');
 export const version = env('RIP_VERSION');
+export const browserName = env('RIP_BROWSER');
 
 const shiftJis = new TextDecoder('shift_jis');
 const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
@@ -45,42 +50,189 @@ export function scratch(after) {
   return dir;
 }
 
-export async function launch() {
-  return chromium.launch({ executablePath: env('RIP_CHROMIUM'), args: ['--no-sandbox'] });
+// One page in a context of its own. What the two drivers share (evaluate,
+// click, focus, keyboard, mouse) is used as it is; the rest is read from the
+// page itself, so that both browsers are asked the same.
+class TestPage {
+  constructor(page, context) {
+    this.page = page;
+    this.context = context;
+  }
+
+  url() { return this.page.url(); }
+  evaluate(fn, arg) { return this.page.evaluate(fn, arg); }
+  text(selector) {
+    return this.evaluate((s) => document.querySelector(s)?.textContent ?? null, selector);
+  }
+  texts(selector) {
+    return this.evaluate((s) => [...document.querySelectorAll(s)].map((e) => e.textContent),
+      selector);
+  }
+  count(selector) {
+    return this.evaluate((s) => document.querySelectorAll(s).length, selector);
+  }
+  attribute(selector, name) {
+    return this.evaluate(([s, n]) => document.querySelector(s)?.getAttribute(n) ?? null,
+      [selector, name]);
+  }
+  checkedProgram() {
+    return this.evaluate(() => document.querySelector('input[name="program"]:checked').value);
+  }
+  click(selector) { return this.page.click(selector); }
+  async press(selector, keys) {
+    await this.page.focus(selector);
+    for (const key of keys) await this.page.keyboard.press(key);
+  }
+  // Points the mouse at (x, y) inside the element, with the window scrolled
+  // to the point as a user would; a scrolled box inside keeps its place.
+  async hover(selector, x, y) {
+    const at = await this.evaluate(([s, px, py]) => {
+      const element = document.querySelector(s);
+      const point = () => {
+        const box = element.getBoundingClientRect();
+        return { x: box.left + px, y: box.top + py };
+      };
+      const outside = (v, size) => (v < 0 || v >= size ? v - size / 2 : 0);
+      const before = point();
+      window.scrollBy(outside(before.x, innerWidth), outside(before.y, innerHeight));
+      return point();
+    }, [selector, x, y]);
+    await this.page.mouse.move(at.x, at.y);
+  }
+  async select(selector, value) {
+    await this.evaluate(([s, v]) => {
+      const select = document.querySelector(s);
+      select.value = v;
+      select.dispatchEvent(new Event('change'));
+    }, [selector, value]);
+  }
+  close() { return this.context.close(); }
+}
+
+class ChromiumPage extends TestPage {
+  waitFor(fn, arg, timeout = 30_000) { return this.page.waitForFunction(fn, arg, { timeout }); }
+  // By the accessible names that scripts may rely on.
+  chooseFile(file) { return this.page.getByLabel('D88 file').setInputFiles(file); }
+  chooseProgram(program) { return this.page.getByLabel(program, { exact: true }).check(); }
+  async download(selector) {
+    const [download] = await Promise.all([this.page.waitForEvent('download'),
+      this.page.click(selector)]);
+    const bytes = readFileSync(await download.path());
+    await download.delete();
+    return bytes;
+  }
+}
+
+class FirefoxPage extends TestPage {
+  constructor(page, context, downloads) {
+    super(page, context);
+    this.downloads = downloads;
+  }
+
+  waitFor(fn, arg, timeout = 30_000) {
+    return this.page.waitForFunction(fn, { timeout, polling: 50 }, arg);
+  }
+  async chooseFile(file) {
+    const input = await this.page.$('#file');
+    await input.uploadFile(file);
+  }
+  chooseProgram(program) { return this.page.click(`input[name="program"][value="${program}"]`); }
+  // Firefox saves into the folder its preferences name, under the link's
+  // name, writing NAME.part until the file is whole.
+  async download(selector) {
+    const name = await this.attribute(selector, 'download');
+    const file = join(this.downloads, name);
+    await this.page.click(selector);
+    for (let waited = 0; !existsSync(file) || existsSync(`${file}.part`); waited += 20) {
+      if (waited > 30_000) throw new Error(`${name} was not downloaded`);
+      await sleep(20);
+    }
+    const bytes = readFileSync(file);
+    rmSync(file);
+    return bytes;
+  }
+}
+
+const kBrowsers = {
+  chromium: {
+    async launch() {
+      const browser = await chromium.launch({
+        executablePath: env('RIP_CHROMIUM'), args: ['--no-sandbox'],
+      });
+      return {
+        async newPage() {
+          const context = await browser.newContext({ acceptDownloads: true });
+          return new ChromiumPage(await context.newPage(), context);
+        },
+        close: () => browser.close(),
+      };
+    },
+  },
+  firefox: {
+    async launch() {
+      // Downloads go to a folder of the run's, without asking.
+      const downloads = mkdtempSync(join(tmpdir(), 'rip-web-downloads-'));
+      const browser = await puppeteer.launch({
+        browser: 'firefox',
+        executablePath: env('RIP_FIREFOX'),
+        headless: true,
+        extraPrefsFirefox: {
+          'browser.download.dir': downloads,
+          'browser.download.folderList': 2,
+          'browser.download.useDownloadDir': true,
+          'browser.download.always_ask_before_handling_new_types': false,
+        },
+      });
+      return {
+        async newPage() {
+          const context = await browser.createBrowserContext();
+          return new FirefoxPage(await context.newPage(), context, downloads);
+        },
+        async close() {
+          await browser.close();
+          rmSync(downloads, { recursive: true, force: true });
+        },
+      };
+    },
+  },
+};
+
+export function launch() {
+  return kBrowsers[browserName].launch();
 }
 
 // A fresh page from disk, with every request it makes other than its own
 // file, its worker and its downloads kept in `requests`.
 export async function openPage(browser, url = pageUrl) {
-  const context = await browser.newContext({ acceptDownloads: true });
-  const page = await context.newPage();
+  const page = await browser.newPage();
   const requests = [];
   const errors = [];
-  page.on('request', (r) => {
-    if (r.url() !== url && !r.url().startsWith('blob:')) requests.push(r.url());
+  page.page.on('request', (r) => {
+    // Neither a blob nor a data: URL leaves the browser.
+    if (r.url() !== url && !/^(blob|data):/.test(r.url())) requests.push(r.url());
   });
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(url);
-  return { page, context, requests, errors };
+  page.page.on('pageerror', (e) => errors.push(e.message));
+  await page.page.goto(url);
+  return { page, requests, errors };
 }
 
 const runNumber = (page) => page.evaluate(() => Number(document.body.dataset.run || 0));
 
 // Waits for the run after run number `after` to finish; returns its state.
 export async function waitForRun(page, after = 0, timeout = 30_000) {
-  await page.waitForFunction((n) => Number(document.body.dataset.run || 0) > n &&
-    ['done', 'error'].includes(document.body.dataset.state), after, { timeout });
+  await page.waitFor((n) => Number(document.body.dataset.run || 0) > n &&
+    ['done', 'error'].includes(document.body.dataset.state), after, timeout);
   return page.evaluate(() => document.body.dataset.state);
 }
 
 // Chooses the file (and the program, when given), then waits for the run.
 export async function runPage(page, file, program) {
   let before = await runNumber(page);
-  await page.getByLabel('D88 file').setInputFiles(file);
+  await page.chooseFile(file);
   let state = await waitForRun(page, before);
-  if (program && state === 'done' && !(await page.getByLabel(program).isChecked())) {
+  if (program && state === 'done' && (await page.checkedProgram()) !== program) {
     before = await runNumber(page);
-    await page.getByLabel(program).check();
+    await page.chooseProgram(program);
     state = await waitForRun(page, before);
   }
   return state;
@@ -92,22 +244,21 @@ export async function runPage(page, file, program) {
 export async function pageResults(page) {
   const files = new Map();
   let zip = null;
-  for (const link of await page.locator('#downloads a[download]').all()) {
-    const name = await link.getAttribute('download');
-    const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
-    const bytes = readFileSync(await download.path());
-    await download.delete();
+  const names = await page.evaluate(() =>
+    [...document.querySelectorAll('#downloads a[download]')].map((a) => a.download));
+  for (const [k, name] of names.entries()) {
+    const bytes = await page.download(`#downloads li:nth-child(${k + 1}) a[download]`);
     if (name.endsWith('.zip')) zip = { name, bytes };
     else files.set(name, bytes);
   }
-  const text = (selector) => page.locator(selector).allTextContents().then((t) => t.join(''));
+  const text = (selector) => page.texts(selector).then((t) => t.join(''));
   return {
     files, zip,
     out: await text('#messages .out'),
     err: await text('#messages .err'),
     diagnosis: await text('#diagnosis'),
     listing: await text('#listing'),
-    status: await page.locator('#status-text').textContent(),
+    status: await page.text('#status-text'),
   };
 }
 

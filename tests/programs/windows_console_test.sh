@@ -75,23 +75,25 @@ in_own_window() {
   own_shown=$(shown <"$out")
 }
 
-# ---- a console shared with cmd: the text reads right, and nothing is added ----
-
-expect "quenrip's announcements on the console" \
-"2 枚めで キャンペーンディスク を認識しました.
+# What quenrip says of game.d88, and d88info's listing of ゲーム.d88.
+quenrip_says="2 枚めで キャンペーンディスク を認識しました.
 cutting ... MUS02
 3 枚めで プログラムディスク を認識しました.
 cutting ... DRIVER
 cutting ... MUS00
-cutting ... MUS01" \
+cutting ... MUS01"
+listing="ゲーム.d88: 1 image, 348848 bytes
+image 1: name \"ゲーム\", media 0x00 (2D), 348848 bytes, 80 tracks"
+
+# ---- a console shared with cmd: the text reads right, and nothing is added ----
+
+expect "quenrip's announcements on the console" "$quenrip_says" \
   "$(on_shared_console "'$programs/quenrip.exe' game.d88")"
 
 expect "marlrip's open error on the console" "ファイルをオープンできません." \
   "$(on_shared_console "'$programs/marlrip.exe' missing.d88")"
 
-expect "d88info's Japanese disk name and file name on the console" \
-"ゲーム.d88: 1 image, 348848 bytes
-image 1: name \"ゲーム\", media 0x00 (2D), 348848 bytes, 80 tracks" \
+expect "d88info's Japanese disk name and file name on the console" "$listing" \
   "$(on_shared_console "'$programs/d88info.exe' ゲーム.d88")"
 
 expect "d88info's error on the console" \
@@ -130,12 +132,7 @@ cutting ... MUS01" \
 folder=$("$wine" winepath -w "$work" 2>/dev/null | tr -d '\r')
 in_own_window "'$programs/quenrip.exe' game.d88"
 expect "quenrip in its own window" \
-"2 枚めで キャンペーンディスク を認識しました.
-cutting ... MUS02
-3 枚めで プログラムディスク を認識しました.
-cutting ... DRIVER
-cutting ... MUS00
-cutting ... MUS01
+"$quenrip_says
 The files are in the folder $folder
 Press Enter to close this window." \
   "$(printf '%s' "$own_shown" | sed '/^$/d')"
@@ -152,8 +149,7 @@ expect "marlrip's status without a file" 1 "$own_status"
 # A run that wrote nothing names no folder.
 in_own_window "'$programs/d88info.exe' ゲーム.d88"
 expect "d88info in its own window" \
-"ゲーム.d88: 1 image, 348848 bytes
-image 1: name \"ゲーム\", media 0x00 (2D), 348848 bytes, 80 tracks
+"$listing
 Press Enter to close this window." \
   "$(printf '%s' "$own_shown" | sed '/^$/d')"
 

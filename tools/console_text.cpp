@@ -58,9 +58,7 @@ std::string_view writeToConsole(HANDLE console, std::FILE* stream, std::string_v
   }
   return text;
 }
-#endif
 
-#ifdef _WIN32
 bool isConsole(std::FILE* stream) {
   return consoleOf(stream) != nullptr;
 }

@@ -24,15 +24,18 @@ trap '' PIPE
 shown() {
   perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[a-zA-Z]//g; s/\r//g'
 }
-# A program that waits where it shouldn't is stopped in half a minute.
+# Wine's console is as wide as the terminal, and breaks longer lines: the
+# terminal is made wide enough for any path. A program that waits where it
+# shouldn't is stopped in half a minute.
+wide='stty cols 1000;'
 # A command on a console that cmd shares with the program.
 on_shared_console() {
-  timeout 30 script -qec "'$wine' cmd /c $1" /dev/null </dev/null | shown
+  timeout 30 script -qec "$wide '$wine' cmd /c $1" /dev/null </dev/null | shown
 }
 # A command alone on its console. Wine starts the program on the terminal's
 # console without a process of its own to share it.
 on_console() {
-  timeout 30 script -qec "'$wine' $1" /dev/null </dev/null | shown
+  timeout 30 script -qec "$wide '$wine' $1" /dev/null </dev/null | shown
 }
 fail() {
   echo "FAILED: $1"
@@ -41,8 +44,7 @@ fail() {
 expect() {
   if [ "$2" != "$3" ]; then
     fail "$1"
-    echo "  expected: $(printf '%s' "$2" | od -c | head -5)"
-    echo "  shown:    $(printf '%s' "$3" | od -c | head -5)"
+    diff -u --label expected --label shown <(printf '%s\n' "$2") <(printf '%s\n' "$3") | cat -A
   fi
 }
 
@@ -54,7 +56,7 @@ in_own_window() {
   rm -f "$fifo"
   mkfifo "$fifo"
   : >"$out"
-  script -qec "'$wine' $1" /dev/null <"$fifo" >"$out" &
+  script -qec "$wide '$wine' $1" /dev/null <"$fifo" >"$out" &
   local pid=$!
   exec 3>"$fifo"
   local tries=0

@@ -13,7 +13,7 @@ class DiskMap {
     this.chosen = false;  // whether the keyboard or a click has chosen a cell
     this.geometry = null;
     canvas.addEventListener('mousemove', (e) => this.hover(e));
-    canvas.addEventListener('mouseleave', () => this.tell(this.chosen ? this.focused() : null));
+    canvas.addEventListener('mouseleave', () => this.tell(this.chosenCell()));
     canvas.addEventListener('focus', () => {
       this.chosen = true;
       this.tell(this.focused());
@@ -245,6 +245,11 @@ class DiskMap {
     return row && row.cells[this.focus.cell] ? { row: this.focus.row, cell: this.focus.cell } : null;
   }
 
+  // The cell the keyboard or a click chose, or nothing before they have.
+  chosenCell() {
+    return this.chosen ? this.focused() : null;
+  }
+
   cellAt(event) {
     if (!this.geometry) return null;
     const box = this.canvas.getBoundingClientRect();
@@ -258,7 +263,7 @@ class DiskMap {
 
   hover(event) {
     const at = this.cellAt(event);
-    this.tell(at || (this.chosen ? this.focused() : null));
+    this.tell(at || this.chosenCell());
     this.canvas.title = at ? this.info.textContent : '';
   }
 

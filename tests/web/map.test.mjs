@@ -44,11 +44,16 @@ function rowInView(page, track) {
 }
 
 describe('a first look at the map', () => {
-  test('it opens on the first track a cut reads, near the top', { timeout: 60_000 }, async (t) => {
-    // DRIVER is cut from track 45 on.
-    const page = await pageOn(t, join(samples, 'damaged.d88'), 'marlrip');
-    assert.deepEqual(await rowInView(page, 45), kNearTop);
-  });
+  // DRIVER is cut from track 45 on. A 2HD disk's tracks hold 8 sectors of
+  // 1,024 bytes: no cut reads there, and DRIVER's and MUS00's runs stop at
+  // once on track 45.
+  for (const [disk, what] of [[join(samples, 'damaged.d88'), 'the first track a cut reads'],
+    [join(testDisks, '2hd.d88'), 'the first stop, where no cut reads']]) {
+    test(`it opens on ${what}, near the top`, { timeout: 60_000 }, async (t) => {
+      const page = await pageOn(t, disk, 'marlrip');
+      assert.deepEqual(await rowInView(page, 45), kNearTop);
+    });
+  }
 
   test('another image keeps the rule: its cuts, else its first track', { timeout: 60_000 },
     async (t) => {
@@ -64,13 +69,6 @@ describe('a first look at the map', () => {
         assert.deepEqual(await rowInView(page, track), kNearTop, `image ${image}`);
       }
     });
-
-  test('where no cut reads, it opens on the first stop', { timeout: 60_000 }, async (t) => {
-    // A 2HD disk's tracks hold 8 sectors of 1,024 bytes: every run of
-    // marlrip stops at once, DRIVER's and MUS00's on track 45.
-    const page = await pageOn(t, join(testDisks, '2hd.d88'), 'marlrip');
-    assert.deepEqual(await rowInView(page, 45), kNearTop);
-  });
 
   test('until a cell is chosen, the bar says how to explore the map', { timeout: 60_000 },
     async (t) => {

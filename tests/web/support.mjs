@@ -78,7 +78,6 @@ class TestPage {
   checkedProgram() {
     return this.evaluate(() => document.querySelector('input[name="program"]:checked').value);
   }
-  click(selector) { return this.page.click(selector); }
   async press(selector, keys) {
     await this.page.focus(selector);
     for (const key of keys) await this.page.keyboard.press(key);

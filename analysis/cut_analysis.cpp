@@ -71,7 +71,6 @@ class StopTeller {
 
 std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table,
                                     StopTeller& teller) {
-  // The runs' bytes are not looked at: only how many were delivered.
   const std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[kCutBufferSize]);  // left uncleared
   const auto buffer = std::span(room.get(), kCutBufferSize);
   findCutRuns(disk, table);
@@ -79,11 +78,15 @@ std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table,
   for (const Cut& cut : table) {
     CutOutcome outcome;
     outcome.cut = &cut;
-    const std::int32_t total = cut.skip + cut.length;
-    outcome.delivered = disk.readSectors(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, total);
+    outcome.delivered = readCutRun(disk, cut, buffer);
     outcome.fromDisk = std::clamp(outcome.delivered - cut.skip, 0, cut.length);
-    if (outcome.delivered < total) outcome.stop = teller.lastStop(disk);
-    outcomes.push_back(outcome);
+    if (outcome.delivered < cut.skip + cut.length) outcome.stop = teller.lastStop(disk);
+    if (outcome.written()) {
+      const auto file = buffer.subspan(static_cast<std::size_t>(cut.skip),
+                                       static_cast<std::size_t>(cut.length));
+      outcome.bytes.assign(file.begin(), file.end());
+    }
+    outcomes.push_back(std::move(outcome));
   }
   return outcomes;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -14,12 +15,10 @@ namespace analysis {
 namespace {
 
 constexpr std::int32_t kHeaderSize = static_cast<std::int32_t>(ImageHeader::kSize);
-// Where the first track starts when the track table has only 160 entries.
-constexpr std::int32_t kShortTableEnd = 0x2A0;
-constexpr std::int32_t kShortTableLength = 160;
+constexpr std::int32_t kShortTableEnd = ImageHeader::kShortTableEnd;
+constexpr std::int32_t kShortTableLength = ImageHeader::kShortTableLength;
 // Notes of one kind a track gets before the rest are only counted.
 constexpr std::size_t kNotesOfAKind = 8;
-constexpr std::uint8_t kSingleDensity = 0x40;
 
 // Notes of one kind, at most kNotesOfAKind of them, then how many more.
 class NoteList {
@@ -70,6 +69,43 @@ Finding ofSector(FindingKind kind, const SectorHeader& s) {
   return {.kind = kind, .r = s.r()};
 }
 
+// The marks the sectors' headers record, in the sectors' order: each kind
+// capped on its own, with how many more of it right behind its last note.
+void noteMarks(TrackReport& track) {
+  constexpr std::size_t kKinds = 3;
+  std::array<std::size_t, kKinds> listed{}, more{}, moreAt{};
+  for (const SectorHeader& s : track.sectors) {
+    const std::array<std::optional<Finding>, kKinds> marks{
+        s.density() == SectorHeader::kSingleDensity
+            ? std::optional(ofSector(FindingKind::singleDensity, s))
+            : std::nullopt,
+        s.deletedMark() != 0 ? std::optional(ofSector(FindingKind::deletedData, s)) : std::nullopt,
+        s.status() != 0 ? std::optional<Finding>(
+                              {.kind = FindingKind::status, .r = s.r(), .value = s.status()})
+                        : std::nullopt};
+    for (std::size_t k = 0; k < kKinds; ++k) {
+      if (!marks[k]) continue;
+      if (listed[k] == kNotesOfAKind) {
+        ++more[k];
+        continue;
+      }
+      track.unusual.push_back(*marks[k]);
+      moreAt[k] = track.unusual.size();
+      ++listed[k];
+    }
+  }
+  // The latest place first, so that the earlier ones stay where they are.
+  std::array<std::size_t, kKinds> order{0, 1, 2};
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return moreAt[a] > moreAt[b]; });
+  for (const std::size_t k : order) {
+    if (more[k] == 0) continue;
+    track.unusual.insert(
+        track.unusual.begin() + static_cast<std::ptrdiff_t>(moreAt[k]),
+        {.kind = FindingKind::moreLikeIt, .count = static_cast<std::int64_t>(more[k])});
+  }
+}
+
 void noteSectors(TrackReport& track) {
   {
     NoteList notes(track.unusual);
@@ -87,16 +123,7 @@ void noteSectors(TrackReport& track) {
       }
     }
   }
-  {
-    NoteList notes(track.unusual);
-    for (const SectorHeader& s : track.sectors) {
-      if (s.density() == kSingleDensity) notes.add(ofSector(FindingKind::singleDensity, s));
-      if (s.deletedMark() != 0) notes.add(ofSector(FindingKind::deletedData, s));
-      if (s.status() != 0) {
-        notes.add({.kind = FindingKind::status, .r = s.r(), .value = s.status()});
-      }
-    }
-  }
+  noteMarks(track);
   std::array<int, 256> seen{};
   int lowest = 255;
   int highest = 0;
@@ -270,7 +297,7 @@ ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize)
   image.media = disk.mediaType();
   image.writeProtect = disk.writeProtect();
   image.diskSize = disk.imageSize();
-  image.oneSided = image.media == 0x30 || image.media == 0x40;
+  image.oneSided = image.media == ImageHeader::kMedia1D || image.media == ImageHeader::kMedia1DD;
   checkChain(image, fileSize);
   if (hasShortTrackTable(disk)) {
     image.tableLength = kShortTableLength;

@@ -37,7 +37,7 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
 }
 
 std::int64_t sectorBytes(std::int32_t n) {
-  return n >= 0 && n <= DiskImage::kMaxRunSizeCode ? std::int64_t{128} << n : 0;
+  return n >= 0 && n <= SectorHeader::kMaxSizeCode ? std::int64_t{128} << n : 0;
 }
 
 std::string sizeOf(std::int32_t n) {
@@ -46,15 +46,15 @@ std::string sizeOf(std::int32_t n) {
 
 const char* mediaName(std::int32_t media) {
   switch (media) {
-    case 0x00:
+    case ImageHeader::kMedia2D:
       return "2D";
-    case 0x10:
+    case ImageHeader::kMedia2DD:
       return "2DD";
-    case 0x20:
+    case ImageHeader::kMedia2HD:
       return "2HD";
-    case 0x30:
+    case ImageHeader::kMedia1D:
       return "1D";
-    case 0x40:
+    case ImageHeader::kMedia1DD:
       return "1DD";
     default:
       return "";

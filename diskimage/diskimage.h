@@ -28,11 +28,13 @@
 // then serves them all, and the memory keeps what they read for the reads
 // that follow. A pass changes no result, only how often the file is read.
 //
-// Headers are taken as unchanging while the file is open. Sector data is read
-// afresh from the file, and a new selection drops the window, so that every
-// operation reads the data the file holds now and operations may come in any
-// order. The object is about 2.4 MB, of which construction sets a few hundred
-// bytes and walks write what they use: keep it in static storage or on the heap.
+// Headers are taken as unchanging while the file is open. Sector data comes
+// from the window where it holds the bytes, and is read from the file where
+// it doesn't: within one selection an operation may be served bytes read
+// earlier by it. A new selection drops the window, so that it reads the data
+// the file holds then; operations may come in any order. The object is about
+// 2.4 MB, of which construction sets a few hundred bytes and walks write what
+// they use: keep it in static storage or on the heap.
 #pragma once
 
 #include <algorithm>
@@ -58,9 +60,11 @@ inline std::uint16_t readLe16(std::span<const std::uint8_t, 2> bytes) {
 //   0x00  16 bytes   name, a zero byte ends it early
 //   0x10  10 bytes   not interpreted
 //   0x1A  u8         write protection: 0x00 none, 0x10 protected
-//   0x1B  u8         media type
+//   0x1B  u8         media type: 0x00 2D, 0x10 2DD, 0x20 2HD, 0x30 1D, 0x40 1DD
 //   0x1C  u32        disk size: the whole image, this header included
 //   0x20  164 x u32  track offsets from the image's first byte; 0 = no track
+// Some writers make a table of only 160 entries: the first track then starts
+// at 0x2A0, and what entries 160 to 163 would be is its first sector header.
 struct ImageHeader {
   static constexpr std::size_t kSize = 0x2B0;
   static constexpr std::size_t kNameOffset = 0x00;
@@ -70,6 +74,10 @@ struct ImageHeader {
   static constexpr std::size_t kDiskSizeOffset = 0x1C;
   static constexpr std::size_t kTrackTableOffset = 0x20;
   static constexpr std::int32_t kTrackCount = 164;
+  static constexpr std::int32_t kShortTableLength = 160;
+  static constexpr std::int32_t kShortTableEnd = 0x2A0;
+  static constexpr std::uint8_t kMedia2D = 0x00, kMedia2DD = 0x10, kMedia2HD = 0x20,
+                                kMedia1D = 0x30, kMedia1DD = 0x40;
 
   std::array<std::uint8_t, kSize> bytes{};
 
@@ -79,9 +87,13 @@ struct ImageHeader {
   std::int32_t trackOffset(std::int32_t track) const;
 };
 static_assert(ImageHeader::kTrackTableOffset + 4 * ImageHeader::kTrackCount == ImageHeader::kSize);
+static_assert(ImageHeader::kTrackTableOffset + 4 * ImageHeader::kShortTableLength ==
+              ImageHeader::kShortTableEnd);
 
 // Sector header, in front of every sector's data:
-//   0  u8  C    1  u8  H    2  u8  R    3  u8  N (the sector holds 128 << N bytes)
+//   0  u8  C    1  u8  H    2  u8  R    3  u8  N (the sector holds 128 << N bytes;
+//                                                 23 is the largest N whose length
+//                                                 is a positive 32-bit number)
 //   4  u16 sector count of the track
 //   6  u8  density: 0x00 double, 0x40 single
 //   7  u8  deleted-data mark: 0x10 when the sector holds deleted data
@@ -90,6 +102,9 @@ static_assert(ImageHeader::kTrackTableOffset + 4 * ImageHeader::kTrackCount == I
 //   14 u16 data size: the data bytes that follow this header
 struct SectorHeader {
   static constexpr std::size_t kSize = 16;
+  static constexpr std::int32_t kMaxSizeCode = 23;
+  static constexpr std::uint8_t kSingleDensity = 0x40;
+  static constexpr std::uint8_t kDeletedData = 0x10;
   static constexpr std::size_t kSectorCountOffset = 4;
   static constexpr std::size_t kDensityOffset = 6;
   static constexpr std::size_t kDeletedMarkOffset = 7;
@@ -120,6 +135,18 @@ struct SectorHeader {
 struct RunPosition {
   std::int32_t track, c, h, r;
   bool operator==(const RunPosition&) const = default;
+};
+
+// Like sectors in a row, as a walk over a track meets them: `count` sectors
+// with the same 16-byte header, the first one's data at dataPosition, each
+// next one's header right behind the data of the one before.
+struct SectorRun {
+  SectorHeader header;
+  std::int64_t dataPosition = 0;
+  std::int32_t count = 0;
+  std::int64_t stride() const { return std::int64_t{SectorHeader::kSize} + header.dataSize(); }
+  // Where the data of the i-th sector of the run starts.
+  std::int64_t dataOf(std::int32_t i) const { return dataPosition + i * stride(); }
 };
 
 // Why the last sector operation delivered less than it was asked for.
@@ -254,8 +281,7 @@ class DiskImage {
   static constexpr std::int32_t kTrackCount = ImageHeader::kTrackCount;
   static constexpr std::int32_t kLastTrack = kTrackCount - 1;
   static constexpr std::int32_t kSectorIdSize = 4;
-  // Largest size code whose sector length 128 << N is a positive 32-bit number.
-  static constexpr std::int32_t kMaxRunSizeCode = 23;
+  static constexpr std::int32_t kMaxRunSizeCode = SectorHeader::kMaxSizeCode;
   // A walk over a track reads at most this many headers: the most that any
   // header's sector count can announce.
   static constexpr std::int32_t kMaxWalkHeaders = 65535;
@@ -321,6 +347,14 @@ class DiskImage {
   std::int32_t listSectorIds(std::int32_t track, std::span<std::uint8_t> dest, std::int32_t budget);
   // The same walk, giving whole sector headers: as many as dest takes.
   std::int32_t listSectorHeaders(std::int32_t track, std::span<SectorHeader> dest);
+  // The same walk as runs of like sectors, with where their data lies: as
+  // many runs as dest takes. Returns the runs listed; a walk of 65,535
+  // headers never lists more runs than that.
+  std::int32_t listSectorRuns(std::int32_t track, std::span<SectorRun> dest);
+  // Copies the file's bytes from a position, such as a listed sector's data,
+  // as many as dest takes; returns the bytes the file delivered, fewer where
+  // it ends.
+  std::size_t readData(std::int64_t position, std::span<std::uint8_t> dest);
 
   // The passes. Each makes the walks that the reads named after it would
   // make, side by side in one pass over the file, and leaves what they read
@@ -340,6 +374,8 @@ class DiskImage {
   // does every track when dest has no room for perTrack headers of each.
   void listSectorHeadersOfEachTrack(std::span<SectorHeader> dest, std::size_t perTrack,
                                     std::span<std::int32_t, kTrackCount> counts);
+  // The walks listSectorRuns makes for every track of the selected image, whole.
+  void walkEachTrack();
 
  private:
   enum class Walk { next, stop };
@@ -375,6 +411,10 @@ class DiskImage {
   // One walk over a track: visit(header, dataPosition, like) as above.
   template <typename Visit>
   WalkResult walkTrack(std::int32_t track, Visit visit);
+  // The walks of every track the selected image holds, in one pass; the
+  // visit's entry is the track index.
+  template <typename Visit>
+  void walkTracksTogether(Visit visit);
   // Where a sector's data lies, as a walk over its track found it.
   struct SectorPlace {
     std::int64_t dataPosition;

@@ -340,6 +340,29 @@ std::int32_t DiskImage::listSectorHeaders(std::int32_t track, std::span<SectorHe
   return static_cast<std::int32_t>(listed);
 }
 
+std::int32_t DiskImage::listSectorRuns(std::int32_t track, std::span<SectorRun> dest) {
+  if (dest.empty()) return 0;
+  std::size_t listed = 0;
+  walkTrack(track, [&](const SectorHeader& header, std::int64_t dataPosition, std::int32_t like) {
+    // The walk may hand over one row of like headers in several pieces.
+    if (listed > 0) {
+      SectorRun& last = dest[listed - 1];
+      if (last.header.bytes == header.bytes && last.dataOf(last.count) == dataPosition) {
+        last.count += like;
+        return Walk::next;
+      }
+    }
+    if (listed == dest.size()) return Walk::stop;
+    dest[listed++] = {header, dataPosition, like};
+    return Walk::next;
+  });
+  return static_cast<std::int32_t>(listed);
+}
+
+std::size_t DiskImage::readData(std::int64_t position, std::span<std::uint8_t> dest) {
+  return dest.empty() ? 0 : readAt(position, dest);
+}
+
 void DiskImage::findSectorInEachImage(std::int32_t track, std::int32_t c, std::int32_t h,
                                       std::int32_t r, std::int32_t n) {
   if (file == nullptr || track < 0 || track > kLastTrack) return;
@@ -400,10 +423,8 @@ void DiskImage::findRunsTogether(std::span<const RunStart> runs) {
       [](std::size_t, const SectorHeader&, std::int64_t, std::int32_t) { return Walk::next; });
 }
 
-void DiskImage::listSectorHeadersOfEachTrack(std::span<SectorHeader> dest, std::size_t perTrack,
-                                             std::span<std::int32_t, kTrackCount> counts) {
-  std::fill(counts.begin(), counts.end(), 0);
-  if (perTrack == 0 || dest.size() / perTrack < static_cast<std::size_t>(kTrackCount)) return;
+template <typename Visit>
+void DiskImage::walkTracksTogether(Visit visit) {
   constexpr auto kTracks = static_cast<std::size_t>(kTrackCount);
   std::array<Walker<kTracks>, kTracks> walkers;
   std::array<WalkResult, kTracks> walks{};
@@ -414,14 +435,25 @@ void DiskImage::listSectorHeadersOfEachTrack(std::span<SectorHeader> dest, std::
       walkers[active++] = {static_cast<std::size_t>(t), start, 0};
     }
   }
-  walkTogether(walkers, active, walks,
-               [&](std::size_t t, const SectorHeader& header, std::int64_t, std::int32_t like) {
-                 const auto listed = static_cast<std::size_t>(counts[t]);
-                 const std::size_t entries =
-                     std::min(static_cast<std::size_t>(like), perTrack - listed);
-                 std::fill_n(dest.begin() + static_cast<std::ptrdiff_t>(t * perTrack + listed),
-                             entries, header);
-                 counts[t] += static_cast<std::int32_t>(entries);
-                 return listed + entries == perTrack ? Walk::stop : Walk::next;
-               });
+  walkTogether(walkers, active, walks, visit);
+}
+
+void DiskImage::listSectorHeadersOfEachTrack(std::span<SectorHeader> dest, std::size_t perTrack,
+                                             std::span<std::int32_t, kTrackCount> counts) {
+  std::fill(counts.begin(), counts.end(), 0);
+  if (perTrack == 0 || dest.size() / perTrack < static_cast<std::size_t>(kTrackCount)) return;
+  walkTracksTogether(
+      [&](std::size_t t, const SectorHeader& header, std::int64_t, std::int32_t like) {
+        const auto listed = static_cast<std::size_t>(counts[t]);
+        const std::size_t entries = std::min(static_cast<std::size_t>(like), perTrack - listed);
+        std::fill_n(dest.begin() + static_cast<std::ptrdiff_t>(t * perTrack + listed), entries,
+                    header);
+        counts[t] += static_cast<std::int32_t>(entries);
+        return listed + entries == perTrack ? Walk::stop : Walk::next;
+      });
+}
+
+void DiskImage::walkEachTrack() {
+  walkTracksTogether(
+      [](std::size_t, const SectorHeader&, std::int64_t, std::int32_t) { return Walk::next; });
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/comparison_report.h"
 #include "analysis/text_report.h"
 #include "tools/console_text.h"
 
@@ -20,24 +21,30 @@ using namespace analysis;
 // Exit statuses: a problem found by --check, and everything else that fails.
 constexpr int kFailed = 1;
 constexpr int kProblemsFound = 2;
+// --compare's, as cmp and diff give them.
+constexpr int kDumpsDiffer = 1;
+constexpr int kCompareFailed = 2;
 
 constexpr char kUsage[] =
     "Usage: d88info [--tracks|-t] d88file...\n"
     "       d88info --check d88file...\n"
     "       d88info --cuts marlrip|quenrip d88file...\n"
+    "       d88info --compare [--cuts marlrip|quenrip] first.d88 second.d88\n"
     "       d88info --json [--tracks] [--check|--cuts marlrip|quenrip] d88file...\n"
-    "       d88info --help | --version\n";
+    "       d88info --json --compare [--cuts marlrip|quenrip] first.d88 second.d88\n"
+    "       d88info --help | --version\n"
+    "A -- ends the options: every argument after it is a file.\n";
 
 enum class Mode { list, check, cuts };
-enum class Program { marlrip, quenrip };
 
 struct Options {
   Mode mode = Mode::list;
+  bool compare = false;
   bool tracks = false;
   bool json = false;
   bool help = false;
   bool version = false;
-  Program program = Program::marlrip;
+  Cutter program = Cutter::marlrip;
   std::vector<const char*> paths;
   // What was wrong with the command line, where the usage alone doesn't say.
   std::string complaint;
@@ -58,11 +65,17 @@ bool refuse(Options& options, std::string complaint) {
   return false;
 }
 
-// Options in any order, then or among the files; --cuts takes the program's name.
+// Options in any order, before or among the files, up to a "--"; --cuts
+// takes the program's name.
 bool parseCommandLine(int argc, const char* const* argv, Options& options) {
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (is(arg, "--help", "-h")) {
+    if (optionsEnded || arg[0] != '-') {
+      options.paths.push_back(arg);
+    } else if (is(arg, "--")) {
+      optionsEnded = true;
+    } else if (is(arg, "--help", "-h")) {
       options.help = true;
     } else if (is(arg, "--version")) {
       options.version = true;
@@ -70,26 +83,36 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options) {
       options.tracks = true;
     } else if (is(arg, "--json")) {
       options.json = true;
+    } else if (is(arg, "--compare")) {
+      options.compare = true;
     } else if (is(arg, "--check")) {
       if (!setMode(options, Mode::check)) return false;
     } else if (is(arg, "--cuts")) {
       if (!setMode(options, Mode::cuts)) return false;
       if (++i == argc) return refuse(options, "--cuts needs a program: marlrip or quenrip");
       if (is(argv[i], "marlrip")) {
-        options.program = Program::marlrip;
+        options.program = Cutter::marlrip;
       } else if (is(argv[i], "quenrip")) {
-        options.program = Program::quenrip;
+        options.program = Cutter::quenrip;
       } else {
         return refuse(options,
                       std::string("--cuts: unknown program ") + argv[i] + " (marlrip or quenrip)");
       }
-    } else if (arg[0] == '-') {
-      return refuse(options, std::string("unknown option ") + arg);
     } else {
-      options.paths.push_back(arg);
+      return refuse(options, std::string("unknown option ") + arg);
     }
   }
   if (options.help || options.version) return true;
+  if (options.compare) {
+    if (options.mode == Mode::check || options.tracks) {
+      return refuse(options, "--compare goes with --json and --cuts only");
+    }
+    if (options.paths.size() != 2) {
+      return refuse(options, "--compare takes two files, not " +
+                                 std::to_string(options.paths.size()));
+    }
+    return true;
+  }
   // In text, --tracks is a listing of its own; a JSON document holds the
   // sectors beside whatever else it holds.
   return !options.paths.empty() && (options.json || !options.tracks || options.mode == Mode::list);
@@ -165,7 +188,7 @@ class Run {
       }
       case Mode::cuts: {
         const bool anyImage = reader.imageCount() > 0;
-        say(options_.program == Program::marlrip
+        say(options_.program == Cutter::marlrip
                 ? marlripCuts(path, explainMarlrip(reader), anyImage)
                 : quenripCuts(path, explainQuenrip(reader), anyImage));
         break;
@@ -180,7 +203,7 @@ class Run {
     std::vector<CutOutcome> cuts;
     std::vector<ImageVerdict> verdicts;
     if (options_.mode == Mode::cuts) {
-      if (options_.program == Program::marlrip) {
+      if (options_.program == Cutter::marlrip) {
         if (reader.imageCount() > 0) cuts = explainMarlrip(reader);
       } else {
         verdicts = explainQuenrip(reader);
@@ -226,6 +249,34 @@ class Run {
   bool clean_ = true;
 };
 
+// d88info --compare: two files, the one reader and a second one.
+int compare(const Options& options, const Sink& out, const Sink& err) {
+  const std::unique_ptr<DiskImage> second(new DiskImage);
+  DiskImage* readers[] = {&reader, second.get()};
+  for (int i = 0; i < 2; ++i) {
+    if (!readers[i]->open(options.paths[static_cast<std::size_t>(i)])) {
+      err(std::string("d88info: cannot open ") + options.paths[static_cast<std::size_t>(i)] + "\n",
+          TextEncoding::utf8);
+      reader.close();
+      return kCompareFailed;
+    }
+  }
+  const std::optional<Cutter> cutter =
+      options.mode == Mode::cuts ? std::optional(options.program) : std::nullopt;
+  const Comparison comparison = compareDumps(reader, *second, cutter);
+  reader.close();
+  if (options.json) {
+    JsonWriter json(out);
+    json.beginObject();
+    json.string("format", kJsonFormat);
+    writeComparisonJson(json, options.paths[0], options.paths[1], comparison, cutter);
+    json.end();
+  } else {
+    writeComparisonText(options.paths[0], options.paths[1], comparison, cutter, out);
+  }
+  return comparison.same() ? 0 : kDumpsDiffer;
+}
+
 }  // namespace
 
 int runD88info(int argc, const char* const* argv, const analysis::Sink& out,
@@ -233,7 +284,8 @@ int runD88info(int argc, const char* const* argv, const analysis::Sink& out,
   Options options;
   if (!parseCommandLine(argc, argv, options)) {
     err(options.complaint + kUsage, TextEncoding::utf8);
-    return kFailed;
+    // A script that compares tells "different" from "could not compare".
+    return options.compare ? kCompareFailed : kFailed;
   }
   if (options.help) {
     out(kUsage, TextEncoding::utf8);
@@ -243,6 +295,7 @@ int runD88info(int argc, const char* const* argv, const analysis::Sink& out,
     out("d88info " RIP_VERSION "\n", TextEncoding::utf8);
     return 0;
   }
+  if (options.compare) return compare(options, out, err);
   return Run(options, out, err).all();
 }
 

@@ -70,11 +70,9 @@ bool writeOutput(const char* fileName, std::span<const std::uint8_t> bytes) {
 CutResult cutFile(const char* fileName, std::int32_t track, std::int32_t c, std::int32_t h,
                   std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t length) {
   if (!fitsCutBuffer(skip, length)) return CutResult::nothingRead;
-  const std::int32_t total = skip + length;
-  const std::int32_t delivered = theDisk.readSectors(track, c, h, r, n, cutBuffer, total);
+  const std::int32_t delivered =
+      readCutRun(theDisk, {fileName, track, c, h, r, n, skip, length}, cutBuffer);
   if (delivered <= 0) return CutResult::nothingRead;
-  // A run that stopped early must not carry what an earlier cut left behind.
-  std::fill(cutBuffer.begin() + delivered, cutBuffer.begin() + total, std::uint8_t{0});
 
   printFormatted(stdout, kProgressFormat, fileName);
   const auto bytes = std::span(cutBuffer).subspan(static_cast<std::size_t>(skip),

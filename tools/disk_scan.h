@@ -53,3 +53,16 @@ inline void findCutRuns(DiskImage& disk, std::span<const Cut> cuts) {
   }
   disk.findRunsTogether(std::span(starts).first(count));
 }
+
+// Reads a cut's run into the start of `buffer` as the programs cut it: the
+// bytes past the end of a run that stopped early are zeros, so that the file
+// is buffer[skip, skip + length). Returns the bytes the run delivered: 0 when
+// the program writes no file. The cut must fit the buffer.
+inline std::int32_t readCutRun(DiskImage& disk, const Cut& cut, std::span<std::uint8_t> buffer) {
+  const std::int32_t total = cut.skip + cut.length;
+  const std::int32_t delivered =
+      disk.readSectors(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, total);
+  // A run that stopped early must not carry what an earlier cut left behind.
+  std::fill(buffer.begin() + std::max(delivered, 0), buffer.begin() + total, std::uint8_t{0});
+  return delivered;
+}

@@ -1,0 +1,562 @@
+#include "analysis/comparison.h"
+
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <utility>
+
+#include "analysis/disk_analysis.h"
+#include "analysis/text.h"
+
+namespace analysis {
+
+namespace {
+
+// ---- the data of two sectors ----
+
+// Compares sector data of two files. Where two sectors' data lie at the same
+// place in both files, as in a copy of a dump with a few sectors changed, the
+// comparison is made once for every byte of the files: each 4 KiB of them is
+// read once and remembered as which bytes differ. Crafted files whose tracks
+// all lead into the same bytes then cost one read of those bytes, however
+// many sectors stand on them.
+class DataComparer {
+ public:
+  DataComparer(DiskImage& first, DiskImage& second) : first_(first), second_(second) {
+    const std::int64_t longest = std::max(first.fileSize(), second.fileSize());
+    slots_.assign(static_cast<std::size_t>(std::max<std::int64_t>(longest, 0) / kChunk + 1),
+                  kUnknown);
+  }
+
+  struct Data {
+    std::int64_t firstHeld = 0, secondHeld = 0;  // the bytes each file holds of it
+    std::int64_t differsAt = -1;                 // the first byte that differs
+  };
+
+  // True when the data of both sectors is the same: as many bytes held, the same bytes.
+  bool same(std::int64_t first, std::uint16_t firstSize, std::int64_t second,
+            std::uint16_t secondSize) {
+    if (first == second && firstSize == secondSize) return spanSame(first, first + firstSize);
+    return compare(first, firstSize, second, secondSize).differsAt < 0;
+  }
+
+  // True when no byte differs between the files from `start` to `end`. A
+  // byte that one file holds and the other doesn't differs.
+  bool spanSame(std::int64_t start, std::int64_t end) {
+    for (std::int64_t at = start; at < end;) {
+      const std::int64_t chunkStart = at / kChunk * kChunk;
+      const std::int64_t stop = std::min(end, chunkStart + kChunk);
+      if (!chunkSame(chunkStart, at - chunkStart, stop - chunkStart)) return false;
+      at = stop;
+    }
+    return true;
+  }
+
+  // The bytes one file holds of a sector's data.
+  std::int64_t held(bool inFirst, std::int64_t position, std::uint16_t size) {
+    DiskImage& disk = inFirst ? first_ : second_;
+    return static_cast<std::int64_t>(disk.readData(position, std::span(firstBytes_).first(size)));
+  }
+
+  Data compare(std::int64_t first, std::uint16_t firstSize, std::int64_t second,
+               std::uint16_t secondSize) {
+    Data data;
+    data.firstHeld = static_cast<std::int64_t>(
+        first_.readData(first, std::span(firstBytes_).first(firstSize)));
+    data.secondHeld = static_cast<std::int64_t>(
+        second_.readData(second, std::span(secondBytes_).first(secondSize)));
+    const std::int64_t common = std::min(data.firstHeld, data.secondHeld);
+    const auto [a, b] = std::mismatch(firstBytes_.begin(), firstBytes_.begin() + common,
+                                      secondBytes_.begin());
+    if (a != firstBytes_.begin() + common) {
+      data.differsAt = a - firstBytes_.begin();
+    } else if (data.firstHeld != data.secondHeld) {
+      data.differsAt = common;
+    }
+    return data;
+  }
+
+ private:
+  static constexpr std::int64_t kChunk = 4096;
+  static constexpr std::int32_t kUnknown = -1;
+  static constexpr std::int32_t kAllSame = -2;
+  // Which bytes of a chunk differ, a bit each.
+  using Masks = std::array<std::uint64_t, kChunk / 64>;
+
+  bool chunkSame(std::int64_t chunkStart, std::int64_t from, std::int64_t to) {
+    const auto index = static_cast<std::size_t>(chunkStart / kChunk);
+    // Past both files no byte is held by either.
+    if (index >= slots_.size()) return true;
+    if (slots_[index] == kUnknown) slots_[index] = readChunk(chunkStart);
+    if (slots_[index] == kAllSame) return true;
+    const Masks& masks = masks_[static_cast<std::size_t>(slots_[index])];
+    for (std::int64_t i = from; i < to; ++i) {
+      if ((masks[static_cast<std::size_t>(i / 64)] >> (i % 64) & 1) != 0) return false;
+    }
+    return true;
+  }
+
+  std::int32_t readChunk(std::int64_t chunkStart) {
+    const auto chunk = static_cast<std::size_t>(kChunk);
+    const std::size_t a = first_.readData(chunkStart, std::span(firstBytes_).first(chunk));
+    const std::size_t b = second_.readData(chunkStart, std::span(secondBytes_).first(chunk));
+    Masks masks{};
+    bool any = false;
+    for (std::size_t i = 0; i < std::max(a, b); ++i) {
+      if (i >= a || i >= b || firstBytes_[i] != secondBytes_[i]) {
+        masks[i / 64] |= std::uint64_t{1} << (i % 64);
+        any = true;
+      }
+    }
+    if (!any) return kAllSame;
+    masks_.push_back(masks);
+    return static_cast<std::int32_t>(masks_.size() - 1);
+  }
+
+  DiskImage& first_;
+  DiskImage& second_;
+  std::vector<std::int32_t> slots_;  // by chunk: kUnknown, kAllSame or its masks
+  std::vector<Masks> masks_;
+  // Room for the longest data a sector header can give.
+  std::vector<std::uint8_t> firstBytes_ = std::vector<std::uint8_t>(0x10000);
+  std::vector<std::uint8_t> secondBytes_ = std::vector<std::uint8_t>(0x10000);
+};
+
+// ---- sectors by ID ----
+
+using Runs = std::vector<SectorRun>;
+
+std::uint32_t idOf(const SectorHeader& header) {
+  return std::uint32_t{header.c()} << 24 | std::uint32_t{header.h()} << 16 |
+         std::uint32_t{header.r()} << 8 | header.n();
+}
+
+std::uint8_t headerFields(const SectorHeader& a, const SectorHeader& b) {
+  const auto bit = [](SectorField field, bool differs) {
+    return differs ? 1u << static_cast<unsigned>(field) : 0u;
+  };
+  return static_cast<std::uint8_t>(bit(SectorField::dataSize, a.dataSize() != b.dataSize()) |
+                                   bit(SectorField::status, a.status() != b.status()) |
+                                   bit(SectorField::deleted, a.deletedMark() != b.deletedMark()) |
+                                   bit(SectorField::density, a.density() != b.density()));
+}
+
+// One track of both dumps: its sectors paired by ID, and the differences.
+class TrackComparer {
+ public:
+  TrackComparer(const Runs& first, const Runs& second, DataComparer& data, TrackDifference& out)
+      : first_(first), second_(second), data_(data), out_(out) {}
+
+  void compare() {
+    for (const SectorRun& run : first_) out_.firstHolds += run.count;
+    for (const SectorRun& run : second_) out_.secondHolds += run.count;
+    placeSecondById();
+    for (std::size_t run = 0; run < first_.size(); ++run) pairRun(run);
+    for (std::size_t run = 0; run < second_.size(); ++run) listSecondOnly(run);
+  }
+
+ private:
+  struct Place {
+    std::uint32_t id;
+    std::size_t run;
+  };
+  // For one ID: the second dump's runs of it not yet paired, from `next`
+  // (`offset` sectors into it) to `end`; how many of it the first holds.
+  struct Pairing {
+    std::size_t next = 0, end = 0;
+    std::int32_t offset = 0;
+    std::int64_t firstCount = 0;
+  };
+
+  void placeSecondById() {
+    for (std::size_t run = 0; run < second_.size(); ++run) {
+      byId_.push_back({idOf(second_[run].header), run});
+    }
+    std::stable_sort(byId_.begin(), byId_.end(),
+                     [](const Place& a, const Place& b) { return a.id < b.id; });
+  }
+
+  Pairing& pairing(std::uint32_t id) {
+    const auto [it, added] = pairings_.try_emplace(id);
+    if (added) {
+      const auto range = std::equal_range(
+          byId_.begin(), byId_.end(), Place{id, 0},
+          [](const Place& a, const Place& b) { return a.id < b.id; });
+      it->second.next = static_cast<std::size_t>(range.first - byId_.begin());
+      it->second.end = static_cast<std::size_t>(range.second - byId_.begin());
+    }
+    return it->second;
+  }
+
+  // Pairs the first dump's run with the second's sectors of its ID, in order.
+  void pairRun(std::size_t run) {
+    const SectorRun& a = first_[run];
+    Pairing& p = pairing(idOf(a.header));
+    std::int32_t done = 0;
+    while (done < a.count) {
+      const std::int64_t occurrence = p.firstCount + 1;
+      if (p.next == p.end) {
+        onlyIn(Side::first, a, done, a.count - done, occurrence);
+        p.firstCount += a.count - done;
+        return;
+      }
+      const std::size_t bRun = byId_[p.next].run;
+      const SectorRun& b = second_[bRun];
+      const std::int32_t length = std::min(a.count - done, b.count - p.offset);
+      noteOrder(bRun, p.offset, length);
+      pairSectors(a, done, b, p.offset, length, occurrence);
+      done += length;
+      p.firstCount += length;
+      p.offset += length;
+      if (p.offset == b.count) {
+        ++p.next;
+        p.offset = 0;
+      }
+    }
+  }
+
+  // The partners must come in the second dump's stored order too.
+  void noteOrder(std::size_t bRun, std::int32_t offset, std::int32_t length) {
+    const std::pair<std::size_t, std::int32_t> start{bRun, offset};
+    if (lastPartner_ && start < *lastPartner_) out_.reordered = true;
+    lastPartner_ = std::pair{bRun, offset + length - 1};
+  }
+
+  void pairSectors(const SectorRun& a, std::int32_t aFrom, const SectorRun& b, std::int32_t bFrom,
+                   std::int32_t length, std::int64_t occurrence) {
+    const std::uint8_t fields = headerFields(a.header, b.header);
+    const std::uint16_t aSize = a.header.dataSize();
+    const std::uint16_t bSize = b.header.dataSize();
+    // Like sectors at the same places in both files, all of whose bytes are the same.
+    const std::int64_t aStart = a.dataOf(aFrom);
+    if (fields == 0 && aStart == b.dataOf(bFrom) && a.stride() == b.stride() &&
+        data_.spanSame(aStart, a.dataOf(aFrom + length - 1) + aSize)) {
+      return;
+    }
+    for (std::int32_t i = 0; i < length; ++i) {
+      const std::int64_t aData = a.dataOf(aFrom + i);
+      const std::int64_t bData = b.dataOf(bFrom + i);
+      const bool listed = out_.sectors.size() < kMaxListedSectors;
+      // Past the listing, sectors whose headers differ are only counted.
+      if (fields != 0 && !listed) {
+        out_.sectorCount += length - i;
+        return;
+      }
+      if (fields == 0 && data_.same(aData, aSize, bData, bSize)) continue;
+      SectorDifference d = sector(Side::both, a.header, occurrence + i);
+      d.first = a.header;
+      d.second = b.header;
+      d.fields = fields;
+      if (listed) {
+        const DataComparer::Data data = data_.compare(aData, aSize, bData, bSize);
+        d.firstHeld = data.firstHeld;
+        d.secondHeld = data.secondHeld;
+        d.dataDiffersAt = data.differsAt;
+        if (data.differsAt >= 0) d.fields |= 1u << static_cast<unsigned>(SectorField::data);
+      }
+      add(std::move(d));
+    }
+  }
+
+  // Sectors from..from + count of a run that only one dump holds, the first
+  // of them the occurrence-th with its ID there.
+  void onlyIn(Side side, const SectorRun& run, std::int32_t from, std::int32_t count,
+              std::int64_t occurrence) {
+    const std::size_t room = kMaxListedSectors - out_.sectors.size();
+    const std::int32_t listed = static_cast<std::int32_t>(
+        std::min(room, static_cast<std::size_t>(std::max(count, 0))));
+    for (std::int32_t i = 0; i < listed; ++i) {
+      SectorDifference d = sector(side, run.header, occurrence + i);
+      const std::int64_t held =
+          data_.held(side == Side::first, run.dataOf(from + i), run.header.dataSize());
+      if (side == Side::first) {
+        d.first = run.header;
+        d.firstHeld = held;
+      } else {
+        d.second = run.header;
+        d.secondHeld = held;
+      }
+      add(std::move(d));
+    }
+    out_.sectorCount += count - listed;
+  }
+
+  // The second dump's sectors of the run that pair with none of the first's:
+  // its k-th with an ID pairs where the first holds k of them.
+  void listSecondOnly(std::size_t run) {
+    const SectorRun& b = second_[run];
+    const std::uint32_t id = idOf(b.header);
+    std::int64_t& seen = secondSeen_[id];
+    const auto it = pairings_.find(id);
+    const std::int64_t paired = it == pairings_.end() ? 0 : it->second.firstCount;
+    const auto from = static_cast<std::int32_t>(std::clamp<std::int64_t>(paired - seen, 0, b.count));
+    onlyIn(Side::second, b, from, b.count - from, seen + from + 1);
+    seen += b.count;
+  }
+
+  static SectorDifference sector(Side side, const SectorHeader& header, std::int64_t occurrence) {
+    SectorDifference d;
+    d.id = {header.c(), header.h(), header.r(), header.n()};
+    d.occurrence = occurrence;
+    d.in = side;
+    return d;
+  }
+
+  void add(SectorDifference d) {
+    ++out_.sectorCount;
+    if (out_.sectors.size() < kMaxListedSectors) out_.sectors.push_back(std::move(d));
+  }
+
+  const Runs& first_;
+  const Runs& second_;
+  DataComparer& data_;
+  TrackDifference& out_;
+  std::vector<Place> byId_;
+  std::unordered_map<std::uint32_t, Pairing> pairings_;
+  std::unordered_map<std::uint32_t, std::int64_t> secondSeen_;
+  std::optional<std::pair<std::size_t, std::int32_t>> lastPartner_;
+};
+
+// ---- images ----
+
+// Room for the runs of one track's walk in each dump.
+struct TrackRoom {
+  std::vector<SectorRun> first = std::vector<SectorRun>(DiskImage::kMaxWalkHeaders);
+  std::vector<SectorRun> second = std::vector<SectorRun>(DiskImage::kMaxWalkHeaders);
+};
+
+Runs listRuns(DiskImage& disk, std::int32_t track, std::vector<SectorRun>& room) {
+  const std::int32_t listed = disk.listSectorRuns(track, room);
+  return Runs(room.begin(), room.begin() + listed);
+}
+
+// Every sector of a track only one dump holds.
+TrackDifference trackOnlyIn(Side side, std::int32_t index, const Runs& runs, DataComparer& data) {
+  TrackDifference track;
+  track.index = index;
+  track.in = side;
+  const Runs none;
+  TrackComparer(side == Side::first ? runs : none, side == Side::second ? runs : none, data, track)
+      .compare();
+  return track;
+}
+
+HeaderValues headerOf(const DiskImage& disk) {
+  return {disk.diskName(), disk.mediaType(), disk.writeProtect(), disk.imageSize()};
+}
+
+bool oneSided(std::int32_t media) {
+  return media == ImageHeader::kMedia1D || media == ImageHeader::kMedia1DD;
+}
+
+void compareHeaders(ImageDifference& image) {
+  const HeaderValues& a = image.first;
+  const HeaderValues& b = image.second;
+  const std::pair<HeaderField, bool> fields[] = {{HeaderField::name, a.name != b.name},
+                                                 {HeaderField::media, a.media != b.media},
+                                                 {HeaderField::writeProtect,
+                                                  a.writeProtect != b.writeProtect},
+                                                 {HeaderField::diskSize, a.diskSize != b.diskSize}};
+  for (const auto& [field, differs] : fields) {
+    if (differs) image.header.push_back(field);
+  }
+}
+
+// Image k of both dumps, selected in each.
+ImageDifference compareImage(std::int32_t k, DiskImage& first, DiskImage& second,
+                             DataComparer& data, TrackRoom& room) {
+  ImageDifference image;
+  image.position = k + 1;
+  image.first = headerOf(first);
+  image.second = headerOf(second);
+  image.oneSided = oneSided(image.first.media);
+  compareHeaders(image);
+  // All tracks of each in one pass: the walks below then take their headers
+  // from the reader's memory.
+  first.walkEachTrack();
+  second.walkEachTrack();
+  for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) {
+    const bool inFirst = first.hasTrack(t);
+    const bool inSecond = second.hasTrack(t);
+    if (!inFirst && !inSecond) continue;
+    TrackDifference track;
+    if (inFirst && inSecond) {
+      track.index = t;
+      const Runs a = listRuns(first, t, room.first);
+      const Runs b = listRuns(second, t, room.second);
+      TrackComparer(a, b, data, track).compare();
+      if (track.sectorCount == 0 && !track.reordered) continue;
+    } else if (inFirst) {
+      track = trackOnlyIn(Side::first, t, listRuns(first, t, room.first), data);
+    } else {
+      track = trackOnlyIn(Side::second, t, listRuns(second, t, room.second), data);
+    }
+    image.tracks.push_back(std::move(track));
+  }
+  return image;
+}
+
+// An image only one dump holds, selected in it.
+ImageDifference imageOnlyIn(Side side, std::int32_t k, const DiskImage& disk) {
+  ImageDifference image;
+  image.position = k + 1;
+  image.in = side;
+  (side == Side::first ? image.first : image.second) = headerOf(disk);
+  image.oneSided = oneSided(disk.mediaType());
+  return image;
+}
+
+// ---- the files a cutter writes ----
+
+// The files a cutter writes from a dump, with the image each comes from.
+struct Written {
+  const CutOutcome* outcome;
+  std::int32_t image;
+};
+
+std::vector<Written> writtenFiles(const std::vector<CutOutcome>& marlrip,
+                                  const std::vector<ImageVerdict>& quenrip) {
+  std::vector<Written> files;
+  for (const CutOutcome& o : marlrip) {
+    if (o.written()) files.push_back({&o, 0});
+  }
+  for (const ImageVerdict& v : quenrip) {
+    for (const CutOutcome& o : v.cuts) {
+      if (o.written()) files.push_back({&o, v.image});
+    }
+  }
+  return files;
+}
+
+const Written* find(const std::vector<Written>& files, const Cut& cut) {
+  const auto it = std::find_if(files.begin(), files.end(),
+                               [&](const Written& w) { return w.outcome->cut == &cut; });
+  return it == files.end() ? nullptr : &*it;
+}
+
+// The sectors of the cut's run whose bytes in the two files differ.
+std::vector<RunPosition> differingSectors(const Cut& cut, const std::vector<std::uint8_t>& a,
+                                          const std::vector<std::uint8_t>& b,
+                                          const DiskImage& disk) {
+  std::vector<RunPosition> sectors;
+  const std::int64_t sectorLength = sectorBytes(cut.n);
+  const std::int64_t total = cut.skip + cut.length;
+  RunPosition at{cut.track, cut.c, cut.h, cut.r};
+  for (std::int64_t start = 0; sectorLength > 0 && start < total; start += sectorLength) {
+    // The sector's bytes that the file holds.
+    const std::int64_t from = std::max<std::int64_t>(start - cut.skip, 0);
+    const std::int64_t to = std::min<std::int64_t>(start + sectorLength - cut.skip, cut.length);
+    if (from < to && !std::equal(a.begin() + from, a.begin() + to, b.begin() + from)) {
+      sectors.push_back(at);
+    }
+    at = disk.nextInRun(at);
+  }
+  return sectors;
+}
+
+std::vector<CutDifference> compareCuts(DiskImage& first, DiskImage& second, Cutter cutter) {
+  const bool marlrip = cutter == Cutter::marlrip;
+  const auto explain = [&](DiskImage& disk) {
+    return std::pair{marlrip && disk.imageCount() > 0 ? explainMarlrip(disk)
+                                                      : std::vector<CutOutcome>{},
+                     marlrip ? std::vector<ImageVerdict>{} : explainQuenrip(disk)};
+  };
+  const auto [firstMarlrip, firstQuenrip] = explain(first);
+  const auto [secondMarlrip, secondQuenrip] = explain(second);
+  const std::vector<Written> a = writtenFiles(firstMarlrip, firstQuenrip);
+  const std::vector<Written> b = writtenFiles(secondMarlrip, secondQuenrip);
+  std::vector<CutDifference> cuts;
+  const auto compare = [&](std::span<const Cut> table) {
+    for (const Cut& cut : table) {
+      const Written* inFirst = find(a, cut);
+      const Written* inSecond = find(b, cut);
+      if (inFirst == nullptr && inSecond == nullptr) continue;
+      CutDifference d;
+      d.cut = &cut;
+      d.in = inSecond == nullptr ? Side::first : inFirst == nullptr ? Side::second : Side::both;
+      if (inFirst != nullptr) d.firstImage = inFirst->image;
+      if (inSecond != nullptr) d.secondImage = inSecond->image;
+      if (d.in == Side::both) {
+        d.sectors = differingSectors(cut, inFirst->outcome->bytes, inSecond->outcome->bytes, first);
+      }
+      cuts.push_back(std::move(d));
+    }
+  };
+  if (marlrip) {
+    compare(kMarlripCuts);
+  } else {
+    for (const DiskKind& kind : kDiskKinds) compare(kind.cuts);
+  }
+  return cuts;
+}
+
+}  // namespace
+
+Comparison compareDumps(DiskImage& first, DiskImage& second, std::optional<Cutter> cutter) {
+  Comparison comparison;
+  DataComparer data(first, second);
+  const std::unique_ptr<TrackRoom> room(new TrackRoom);
+  const std::int32_t images = std::max(first.imageCount(), second.imageCount());
+  for (std::int32_t k = 0; k < images; ++k) {
+    // An image whose header can no longer be read is one the dump doesn't hold.
+    const bool inFirst = first.selectImage(k);
+    const bool inSecond = second.selectImage(k);
+    ImageDifference image;
+    if (inFirst && inSecond) {
+      image = compareImage(k, first, second, data, *room);
+      if (image.header.empty() && image.tracks.empty()) continue;
+    } else if (inFirst || inSecond) {
+      image = inFirst ? imageOnlyIn(Side::first, k, first) : imageOnlyIn(Side::second, k, second);
+    } else {
+      continue;
+    }
+    comparison.images.push_back(std::move(image));
+  }
+  if (cutter) comparison.cuts = compareCuts(first, second, *cutter);
+  first.selectImage(-1);
+  second.selectImage(-1);
+  return comparison;
+}
+
+const char* sideWord(Side side) {
+  static constexpr const char* kWords[] = {"both", "first", "second"};
+  return kWords[static_cast<std::size_t>(side)];
+}
+
+const char* fieldWord(SectorField field) {
+  static constexpr const char* kWords[] = {"dataSize", "data", "status", "deleted", "density"};
+  static_assert(std::size(kWords) == kSectorFields);
+  return kWords[static_cast<std::size_t>(field)];
+}
+
+const char* fieldWord(HeaderField field) {
+  static constexpr const char* kWords[] = {"name", "media", "writeProtect", "diskSize"};
+  static_assert(std::size(kWords) == kHeaderFields);
+  return kWords[static_cast<std::size_t>(field)];
+}
+
+std::int64_t ImageDifference::sectorCount() const {
+  std::int64_t count = 0;
+  for (const TrackDifference& t : tracks) count += t.sectorCount;
+  return count;
+}
+
+std::int64_t Comparison::sectorCount() const {
+  std::int64_t count = 0;
+  for (const ImageDifference& image : images) count += image.sectorCount();
+  return count;
+}
+
+std::int64_t Comparison::trackCount() const {
+  std::int64_t count = 0;
+  for (const ImageDifference& image : images) count += static_cast<std::int64_t>(image.tracks.size());
+  return count;
+}
+
+bool Comparison::same() const {
+  return images.empty() &&
+         std::all_of(cuts.begin(), cuts.end(), [](const CutDifference& c) { return c.same(); });
+}
+
+}  // namespace analysis

@@ -1,0 +1,419 @@
+#include "analysis/comparison_report.h"
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "analysis/text.h"
+
+namespace analysis {
+
+namespace {
+
+// Lines an image's differences may take before the rest are only counted.
+constexpr std::int64_t kScreenful = 20;
+// Sectors a file's line names before the rest are only counted.
+constexpr std::size_t kCutSectorsNamed = 8;
+
+const char* cutterName(Cutter cutter) {
+  return cutter == Cutter::marlrip ? "marlrip" : "quenrip";
+}
+
+// ---- text ----
+
+// The text as pieces, each with its encoding: disk names are the stored
+// Shift-JIS bytes, everything else is UTF-8.
+class Text {
+ public:
+  explicit Text(const Sink& out) : out_(out) {}
+  Text& operator<<(std::string_view text) {
+    out_(text, TextEncoding::utf8);
+    return *this;
+  }
+  Text& name(std::string_view stored) {
+    out_("\"", TextEncoding::utf8);
+    out_(stored, TextEncoding::shiftJis);
+    out_("\"", TextEncoding::utf8);
+    return *this;
+  }
+
+ private:
+  const Sink& out_;
+};
+
+std::string sideText(Side side) {
+  return side == Side::first ? "the first" : "the second";
+}
+
+std::string images(const std::vector<std::int32_t>& positions) {
+  std::string text = positions.size() == 1 ? "image " : "images ";
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (i > 0) text += i + 1 == positions.size() ? " and " : ", ";
+    text += number(positions[i]);
+  }
+  return text;
+}
+
+// "139 sectors on 11 tracks of image 1; the header of image 1; image 2 only in the second"
+std::string summary(const Comparison& comparison) {
+  std::vector<std::int32_t> withTracks, withHeader;
+  std::vector<std::int32_t> only[3];
+  for (const ImageDifference& image : comparison.images) {
+    if (image.in != Side::both) only[static_cast<std::size_t>(image.in)].push_back(image.position);
+    if (!image.tracks.empty()) withTracks.push_back(image.position);
+    if (!image.header.empty()) withHeader.push_back(image.position);
+  }
+  std::vector<std::string> parts;
+  if (!withTracks.empty()) {
+    parts.push_back(plural(comparison.sectorCount(), "sector", "sectors") + " on " +
+                    plural(comparison.trackCount(), "track", "tracks") + " of " +
+                    images(withTracks));
+  }
+  if (!withHeader.empty()) {
+    parts.push_back(std::string(withHeader.size() == 1 ? "the header" : "the headers") + " of " +
+                    images(withHeader));
+  }
+  for (const Side side : {Side::first, Side::second}) {
+    const auto& positions = only[static_cast<std::size_t>(side)];
+    if (!positions.empty()) parts.push_back(images(positions) + " only in " + sideText(side));
+  }
+  return joined(parts);
+}
+
+std::string trackName(const ImageDifference& image, std::int32_t index) {
+  const std::int32_t cylinder = image.oneSided ? index : index / 2;
+  std::string text = "track " + number(index) + " (C " + number(cylinder);
+  if (!image.oneSided) text += " H " + number(index % 2);
+  return text + ")";
+}
+
+std::string ordinal(std::int64_t n) {
+  const std::int64_t tens = n % 100;
+  const std::int64_t ones = n % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th"
+                       : ones == 1              ? "st"
+                       : ones == 2              ? "nd"
+                       : ones == 3              ? "rd"
+                                                : "th";
+  return number(n) + suffix;
+}
+
+// "track 46 (C 23 H 0) R 5 N 1", with the ID's own C and H where they are
+// not the track's, and which of the sectors with the ID it is.
+std::string sectorName(const ImageDifference& image, std::int32_t track,
+                       const SectorDifference& s) {
+  std::string text = trackName(image, track) + " R " + number(s.id[2]) + " N " + number(s.id[3]);
+  const std::int32_t cylinder = image.oneSided ? track : track / 2;
+  const std::int32_t side = image.oneSided ? 0 : track % 2;
+  if (s.id[0] != cylinder || s.id[1] != side) {
+    text += " (its ID says C " + number(s.id[0]) + " H " + number(s.id[1]) + ")";
+  }
+  if (s.occurrence > 1) text += ", the " + ordinal(s.occurrence) + " with this ID";
+  return text;
+}
+
+std::string byteValue(unsigned value, const char* meaning) {
+  std::string text = hex(value, 2);
+  if (*meaning != '\0') text += std::string(" (") + meaning + ")";
+  return text;
+}
+
+const char* statusMeaning(unsigned status) {
+  return status == 0 ? "normal" : "read error";
+}
+const char* deletedMeaning(unsigned mark) {
+  return mark == 0 ? "none" : "deleted data";
+}
+const char* densityMeaning(unsigned density) {
+  return density == 0 ? "double"
+         : density == SectorHeader::kSingleDensity ? "single"
+                                                   : "";
+}
+
+std::string both(const char* what, unsigned a, unsigned b, const char* (*meaning)(unsigned)) {
+  return std::string(what) + " " + byteValue(a, meaning(a)) + " and " + byteValue(b, meaning(b));
+}
+
+// What differs between two sectors that pair, with both values.
+std::string sectorDifferences(const SectorDifference& s) {
+  std::vector<std::string> parts;
+  if (s.differs(SectorField::dataSize)) {
+    parts.push_back("data size " + number(s.first.dataSize()) + " and " +
+                    number(s.second.dataSize()));
+  }
+  if (s.differs(SectorField::data)) {
+    std::string text = "data differs from byte " + number(s.dataDiffersAt);
+    if (s.firstHeld != s.first.dataSize() || s.secondHeld != s.second.dataSize()) {
+      text += " (the files hold " + number(s.firstHeld) + " and " + number(s.secondHeld) +
+              " bytes of it)";
+    }
+    parts.push_back(text);
+  }
+  if (s.differs(SectorField::status)) {
+    parts.push_back(both("status", s.first.status(), s.second.status(), statusMeaning));
+  }
+  if (s.differs(SectorField::deleted)) {
+    parts.push_back(
+        both("deleted-data mark", s.first.deletedMark(), s.second.deletedMark(), deletedMeaning));
+  }
+  if (s.differs(SectorField::density)) {
+    parts.push_back(both("density", s.first.density(), s.second.density(), densityMeaning));
+  }
+  return joined(parts);
+}
+
+std::string onlyInText(const SectorDifference& s) {
+  const SectorHeader& header = s.in == Side::first ? s.first : s.second;
+  const std::int64_t held = s.in == Side::first ? s.firstHeld : s.secondHeld;
+  std::string text = "only in " + sideText(s.in);
+  if (held < header.dataSize()) {
+    text += " (the file holds " + number(held) + " of its " + number(header.dataSize()) +
+            " bytes)";
+  }
+  return text;
+}
+
+std::string diskSize(std::int32_t size) {
+  return number(static_cast<std::uint32_t>(size));
+}
+
+std::string media(std::int32_t value) {
+  return byteValue(static_cast<unsigned>(value), mediaName(value));
+}
+
+std::string protection(std::int32_t value) {
+  return byteValue(static_cast<unsigned>(value), value == 0 ? "none" : "write-protected");
+}
+
+// The lines of one image's differences, at most a screenful of them.
+class ImageLines {
+ public:
+  ImageLines(Text& text, const ImageDifference& image) : text_(text), image_(image) {}
+
+  void write() {
+    text_ << "image " << number(image_.position);
+    if (image_.in != Side::both) {
+      const HeaderValues& h = image_.in == Side::first ? image_.first : image_.second;
+      text_ << ": only in " << sideText(image_.in) << ": name ";
+      text_.name(h.name) << ", media " << media(h.media) << ", " << diskSize(h.diskSize)
+                         << " bytes\n";
+      return;
+    }
+    std::vector<std::string> what;
+    if (!image_.header.empty()) what.push_back("its header");
+    if (!image_.tracks.empty()) {
+      what.push_back(plural(image_.sectorCount(), "sector", "sectors") + " on " +
+                     plural(static_cast<std::int64_t>(image_.tracks.size()), "track", "tracks"));
+    }
+    text_ << " differs: " << joined(what) << "\n";
+    for (const HeaderField field : image_.header) header(field);
+    for (const TrackDifference& track : image_.tracks) tracks(track);
+    if (more_ > 0) text_ << "  and " << plural(more_, "more difference", "more differences") << "\n";
+  }
+
+ private:
+  bool room() {
+    if (shown_ < kScreenful) {
+      ++shown_;
+      return true;
+    }
+    ++more_;
+    return false;
+  }
+
+  void header(HeaderField field) {
+    if (!room()) return;
+    const HeaderValues& a = image_.first;
+    const HeaderValues& b = image_.second;
+    text_ << "  header: ";
+    switch (field) {
+      case HeaderField::name:
+        text_ << "name ";
+        text_.name(a.name) << " and ";
+        text_.name(b.name) << "\n";
+        return;
+      case HeaderField::media:
+        text_ << "media " << media(a.media) << " and " << media(b.media) << "\n";
+        return;
+      case HeaderField::writeProtect:
+        text_ << "write protection " << protection(a.writeProtect) << " and "
+              << protection(b.writeProtect) << "\n";
+        return;
+      case HeaderField::diskSize:
+        text_ << "disk size " << diskSize(a.diskSize) << " and " << diskSize(b.diskSize)
+              << " bytes\n";
+        return;
+    }
+  }
+
+  void tracks(const TrackDifference& track) {
+    const std::string name = trackName(image_, track.index);
+    if (track.in != Side::both) {
+      if (room()) {
+        text_ << "  " << name << ": only in " << sideText(track.in) << " ("
+              << plural(track.sectorCount, "sector", "sectors") << ")\n";
+      }
+      return;
+    }
+    // A walk that found nothing: its track's sectors are all the other's.
+    for (const auto& [side, none, other] :
+         {std::tuple{Side::second, track.secondHolds, track.firstHolds},
+          std::tuple{Side::first, track.firstHolds, track.secondHolds}}) {
+      if (none != 0) continue;
+      if (room()) {
+        text_ << "  " << name << ": no sector in " << sideText(side) << " ("
+              << number(other) << " in " << sideText(side == Side::first ? Side::second : Side::first)
+              << ")\n";
+      }
+      return;
+    }
+    if (track.reordered && room()) text_ << "  " << name << ": sectors stored in another order\n";
+    for (const SectorDifference& s : track.sectors) {
+      if (!room()) continue;
+      text_ << "  " << sectorName(image_, track.index, s) << ": "
+            << (s.in == Side::both ? sectorDifferences(s) : onlyInText(s)) << "\n";
+    }
+    more_ += track.leftOut();
+  }
+
+  Text& text_;
+  const ImageDifference& image_;
+  std::int64_t shown_ = 0;
+  std::int64_t more_ = 0;
+};
+
+std::string runPosition(const RunPosition& at) {
+  return "track " + number(at.track) + " (C " + number(at.c) + " H " + number(at.h) + ") R " +
+         number(at.r);
+}
+
+std::string cutLine(const CutDifference& cut) {
+  std::string text = std::string(cut.cut->fileName) + ": ";
+  if (cut.in != Side::both) return text + "written from " + sideText(cut.in) + " only";
+  if (cut.sectors.empty()) {
+    text += "the same";
+  } else {
+    text += "differs in " + plural(static_cast<std::int64_t>(cut.sectors.size()), "sector",
+                                   "sectors") + ": ";
+    std::vector<std::string> named;
+    for (std::size_t i = 0; i < std::min(cut.sectors.size(), kCutSectorsNamed); ++i) {
+      named.push_back(runPosition(cut.sectors[i]));
+    }
+    if (cut.sectors.size() > kCutSectorsNamed) {
+      named.push_back("and " + number(static_cast<std::int64_t>(cut.sectors.size() -
+                                                                 kCutSectorsNamed)) +
+                      " more");
+    }
+    text += joined(named, ", ");
+  }
+  if (cut.firstImage != cut.secondImage) {
+    text += " (from image " + number(cut.firstImage + 1) + " of the first and image " +
+            number(cut.secondImage + 1) + " of the second)";
+  }
+  return text;
+}
+
+// ---- JSON ----
+
+void writeSector(JsonWriter& json, const SectorDifference& s) {
+  json.beginObject();
+  json.number("c", s.id[0]);
+  json.number("h", s.id[1]);
+  json.number("r", s.id[2]);
+  json.number("n", s.id[3]);
+  json.number("occurrence", s.occurrence);
+  json.string("in", sideWord(s.in));
+  if (s.in == Side::both) {
+    json.beginArray("differs");
+    for (std::size_t f = 0; f < kSectorFields; ++f) {
+      const auto field = static_cast<SectorField>(f);
+      if (s.differs(field)) json.string({}, fieldWord(field));
+    }
+    json.end();
+  }
+  json.end();
+}
+
+void writeTrack(JsonWriter& json, const TrackDifference& track) {
+  json.beginObject();
+  json.number("index", track.index);
+  json.string("in", sideWord(track.in));
+  json.boolean("reordered", track.reordered);
+  json.beginArray("sectors");
+  for (const SectorDifference& s : track.sectors) writeSector(json, s);
+  json.end();
+  json.number("leftOut", track.leftOut());
+  json.end();
+}
+
+void writeImage(JsonWriter& json, const ImageDifference& image) {
+  json.beginObject();
+  json.number("position", image.position);
+  json.string("in", sideWord(image.in));
+  json.beginArray("header");
+  for (const HeaderField field : image.header) json.string({}, fieldWord(field));
+  json.end();
+  json.beginArray("tracks");
+  for (const TrackDifference& track : image.tracks) writeTrack(json, track);
+  json.end();
+  json.end();
+}
+
+void writeCut(JsonWriter& json, const CutDifference& cut, Cutter cutter) {
+  json.beginObject();
+  json.string("program", cutterName(cutter));
+  json.string("file", cut.cut->fileName);
+  json.string("in", sideWord(cut.in));
+  json.boolean("same", cut.same());
+  json.beginArray("sectors");
+  for (const RunPosition& at : cut.sectors) {
+    json.beginObject();
+    json.number("track", at.track);
+    json.number("c", at.c);
+    json.number("h", at.h);
+    json.number("r", at.r);
+    json.end();
+  }
+  json.end();
+  json.end();
+}
+
+}  // namespace
+
+void writeComparisonText(std::string_view first, std::string_view second,
+                         const Comparison& comparison, std::optional<Cutter> cutter,
+                         const Sink& out) {
+  Text text(out);
+  text << first << " and " << second;
+  if (comparison.same()) {
+    text << ": the same\n";
+  } else {
+    text << " differ: " << summary(comparison) << "\n";
+  }
+  for (const ImageDifference& image : comparison.images) ImageLines(text, image).write();
+  if (!cutter) return;
+  text << "what " << cutterName(*cutter) << " writes from each:";
+  if (comparison.cuts.empty()) text << " nothing";
+  text << "\n";
+  for (const CutDifference& cut : comparison.cuts) text << cutLine(cut) << "\n";
+}
+
+void writeComparisonJson(JsonWriter& json, std::string_view first, std::string_view second,
+                         const Comparison& comparison, std::optional<Cutter> cutter) {
+  json.beginObject("comparison");
+  json.string("first", first);
+  json.string("second", second);
+  json.boolean("same", comparison.same());
+  json.beginArray("images");
+  for (const ImageDifference& image : comparison.images) writeImage(json, image);
+  json.end();
+  if (cutter) {
+    json.beginArray("cuts");
+    for (const CutDifference& cut : comparison.cuts) writeCut(json, cut, *cutter);
+    json.end();
+  }
+  json.end();
+}
+
+}  // namespace analysis

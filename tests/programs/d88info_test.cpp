@@ -16,8 +16,11 @@ const std::string kUsage =
     "Usage: d88info [--tracks|-t] d88file...\n"
     "       d88info --check d88file...\n"
     "       d88info --cuts marlrip|quenrip d88file...\n"
+    "       d88info --compare [--cuts marlrip|quenrip] first.d88 second.d88\n"
     "       d88info --json [--tracks] [--check|--cuts marlrip|quenrip] d88file...\n"
-    "       d88info --help | --version\n";
+    "       d88info --json --compare [--cuts marlrip|quenrip] first.d88 second.d88\n"
+    "       d88info --help | --version\n"
+    "A -- ends the options: every argument after it is a file.\n";
 
 std::string sizeText(const Bytes& bytes) {
   return std::to_string(bytes.size());

@@ -1,0 +1,335 @@
+// d88info --compare run as a program: for pairs of dumps built to tell every
+// kind of difference apart, its whole text and JSON in both orders, compared
+// with the reviewed output in tests/programs/golden/compare-NAME.txt and
+// .json (write them anew with RIP_UPDATE_GOLDEN=1, as the golden disks');
+// its exit statuses; and the traps that are no difference.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/fixture/disks.h"
+#include "tests/programs/program_test_support.h"
+#include "tools/cut_tables.h"
+
+#ifndef RIP_GOLDEN_DIR
+#error "RIP_GOLDEN_DIR names the folder of the golden files"
+#endif
+
+namespace {
+
+using fixture::Bytes;
+using fixture::Image;
+using fixture::Sector;
+namespace disks = fixture::disks;
+using Json = nlohmann::ordered_json;
+
+constexpr std::size_t kStoredSector = fixture::kSectorHeaderSize + 256;
+
+// ---- the pairs ----
+
+// Track 1 of the first dump, sectors R 1 to 8, each of which the second
+// changes in one way.
+std::vector<Sector> markedTrack() {
+  return fixture::standardTrack(1, 1, 8);
+}
+
+// The second dump's track 1: R 1's data, R 2's data size, R 3's status,
+// R 4's deleted-data mark, R 5's density changed; R 6 left out; R 7 stored
+// with N 2 as well; R 8 as it was.
+std::vector<Sector> changedTrack() {
+  std::vector<Sector> t = markedTrack();
+  t[0].data[100] ^= 0xFF;
+  t[1].data.resize(128);
+  t[2].status = 0xB0;
+  t[3].deletedMark = 0x10;
+  t[4].density = 0x40;
+  t.erase(t.begin() + 5);
+  Sector other = t[5];
+  other.n = 2;
+  t.insert(t.begin() + 6, other);
+  return t;
+}
+
+// R 1 three times in the first (the second one changed in the second dump),
+// twice in the second... and once more than the first holds in the second.
+std::vector<Sector> repeated(bool second) {
+  std::vector<Sector> t;
+  for (int i = 0; i < 3; ++i) t.push_back(fixture::makeSector(2, 1, 1, 1, fixture::sectorData(5, i)));
+  if (second) {
+    t[1].data[0] ^= 0xFF;
+    t.push_back(fixture::makeSector(2, 1, 1, 1, fixture::sectorData(5, 3)));
+  }
+  return t;
+}
+
+// Two dumps that differ in every way a sector, a track, a header or an
+// image can: the first holds two images, the second one, whose file ends
+// inside the last sector of track 9.
+Bytes everyDifference(bool second) {
+  Image image;
+  image.name(second ? "SECOND" : "FIRST")
+      .media(second ? 0x10 : 0x00)
+      .writeProtect(second ? 0x10 : 0x00)
+      .track(1, second ? changedTrack() : markedTrack())
+      .track(4, fixture::standardTrack(4, 1, 4))
+      .track(5, repeated(second))
+      .track(9, fixture::standardTrack(9, 1, 2));
+  // Track 4's sectors in another order; track 6 only in the first, 7 only in the second.
+  if (second) {
+    image.track(4, fixture::interleaved(fixture::standardTrack(4, 1, 4), 3))
+        .track(7, fixture::standardTrack(7, 1, 2));
+  } else {
+    image.track(6, fixture::standardTrack(6, 1, 2));
+  }
+  if (!second) {
+    return fixture::join({image.bytes(), Image().name("ONLY FIRST").standardTracks(0, 0).bytes()});
+  }
+  const Bytes bytes = image.bytes();
+  return fixture::firstBytes(bytes, bytes.size() - 56);
+}
+
+// The program disk, and a copy whose tracks stand in another order in the
+// file, whose name has other bytes after its zero byte, and whose header's
+// uninterpreted bytes are set: none of it is a difference.
+Bytes programDisk(bool second) {
+  Image image = disks::program(disks::cutTracks());
+  if (second) {
+    image.tracksInDescendingOrder()
+        .name(std::string("PROGRAM\0COPY 2", 14))
+        .unusedHeaderBytes(Bytes(10, 0xA5));
+  }
+  return image.bytes();
+}
+
+// The program disk, and a copy whose track 46 R 5 holds other data (marlrip's
+// MUS00 runs through it) and whose track 48 is lost (its MUS01 starts there).
+Bytes marlripFiles(bool second) {
+  Image image = disks::program(disks::cutTracks());
+  if (second) {
+    image.track(46, fixture::withDataStart(fixture::standardTrack(46), 5, Bytes{1, 2, 3}))
+        .trackOffset(48, 0);
+  }
+  return image.bytes();
+}
+
+// A game: the first file holds the user, campaign and program disks, the
+// second the program disk and a campaign disk whose MUS02 run holds other
+// data at track 56 R 3, and no user disk.
+Bytes gameFiles(bool second) {
+  const auto tracks = disks::cutTracks();
+  const Image program = disks::sample("PROGRAM", 3, kProgramSignature, tracks);
+  Image campaign = disks::sample("CAMPAIGN", 2, kCampaignSignature, tracks);
+  if (!second) {
+    return fixture::join(
+        {disks::sample("USER DISK", 1, {}, tracks).bytes(), campaign.bytes(), program.bytes()});
+  }
+  auto track56 = fixture::interleaved(fixture::standardTrack(56, 1, 16, 2), 3);
+  for (Sector& s : track56) {
+    if (s.r == 3) s.data[7] ^= 0x55;
+  }
+  campaign.track(56, track56);
+  return fixture::join({program.bytes(), campaign.bytes()});
+}
+
+struct Pair {
+  std::string name;
+  std::function<Bytes(bool second)> dump;
+  std::vector<std::string> cutters;  // the --cuts the pair is compared with
+};
+
+void PrintTo(const Pair& pair, std::ostream* out) {
+  *out << pair.name;
+}
+
+const std::vector<Pair> kPairs{
+    {"every-difference", everyDifference, {}},
+    {"same-disk", programDisk, {"marlrip"}},
+    {"marlrip-files", marlripFiles, {"marlrip"}},
+    {"game-files", gameFiles, {"quenrip"}},
+};
+
+class ComparePairs : public rip_test::ProgramTest, public ::testing::WithParamInterface<Pair> {
+ protected:
+  ComparePairs() : ProgramTest("d88info") {}
+
+  // Each mode in both orders: its command line, what it printed and its status.
+  std::string output(bool json) const {
+    std::vector<std::vector<std::string>> modes{{"--compare"}};
+    for (const std::string& cutter : GetParam().cutters) modes.push_back({"--compare", "--cuts", cutter});
+    std::string all;
+    for (auto mode : modes) {
+      if (json) mode.insert(mode.begin(), "--json");
+      for (const auto& files : {std::vector<std::string>{"first.d88", "second.d88"},
+                                std::vector<std::string>{"second.d88", "first.d88"}}) {
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), files.begin(), files.end());
+        const rip_test::RunResult result = run(args);
+        all += "$ d88info";
+        for (const std::string& arg : args) all += " " + arg;
+        all += "\n";
+        all += json ? Json::parse(result.out).dump(1) + "\n" : result.out;
+        all += result.err + "(exit status " + std::to_string(result.exitStatus) + ")\n";
+        EXPECT_EQ(result.exitStatus, GetParam().name == "same-disk" ? 0 : 1);
+      }
+    }
+    return all;
+  }
+
+  static void expectGolden(const std::string& actual, const std::string& fileName) {
+    const std::filesystem::path golden = std::filesystem::path(RIP_GOLDEN_DIR) / fileName;
+    if (std::getenv("RIP_UPDATE_GOLDEN") != nullptr) {
+      std::ofstream(golden, std::ios::binary) << actual;
+      return;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(expected.str(), actual) << "differs from " << golden.string();
+  }
+};
+
+TEST_P(ComparePairs, D88infoSaysWhatWasReviewed) {
+  dir.write("first.d88", GetParam().dump(false));
+  dir.write("second.d88", GetParam().dump(true));
+  expectGolden(output(false), "compare-" + GetParam().name + ".txt");
+  expectGolden(output(true), "compare-" + GetParam().name + ".json");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dumps, ComparePairs, ::testing::ValuesIn(kPairs),
+                         [](const ::testing::TestParamInfo<Pair>& info) {
+                           std::string name;
+                           for (const char c : info.param.name) name += c == '-' ? '_' : c;
+                           return name;
+                         });
+
+// ---- statuses, the command line, and what is no difference ----
+
+class Compare : public rip_test::ProgramTest {
+ protected:
+  Compare() : ProgramTest("d88info") {}
+};
+
+TEST_F(Compare, ExitStatusIsThatOfCmp) {
+  const Bytes disk = disks::program(disks::cutTracks()).bytes();
+  dir.write("a.d88", disk);
+  dir.write("b.d88", disk);
+  Bytes changed = disk;
+  changed.back() ^= 1;
+  dir.write("changed.d88", changed);
+  std::filesystem::create_directory(dir / "folder.d88");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--compare", "a.d88", "b.d88"}, 0, ""},
+      {{"--compare", "--cuts", "quenrip", "a.d88", "b.d88"}, 0, ""},
+      {{"--compare", "a.d88", "changed.d88"}, 1, ""},
+      {{"--json", "--compare", "a.d88", "changed.d88"}, 1, ""},
+      {{"--compare", "a.d88", "missing.d88"}, 2, "d88info: cannot open missing.d88\n"},
+      {{"--compare", "missing.d88", "a.d88"}, 2, "d88info: cannot open missing.d88\n"},
+      {{"--compare", "folder.d88", "a.d88"}, 2, "d88info: cannot open folder.d88\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = run(c.args);
+    const std::string line = ::testing::PrintToString(c.args);
+    EXPECT_EQ(result.exitStatus, c.status) << line;
+    EXPECT_EQ(result.err, c.err) << line;
+    EXPECT_EQ(result.out.empty(), c.status == 2) << line;
+  }
+}
+
+TEST_F(Compare, AWrongCommandLineIsRefusedWithStatus2) {
+  dir.write("a.d88", Bytes(100, 0));
+  const std::string notWith = "d88info: --compare goes with --json and --cuts only\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string complaint;
+  } cases[] = {
+      {{"--compare"}, "d88info: --compare takes two files, not 0\n"},
+      {{"--compare", "a.d88"}, "d88info: --compare takes two files, not 1\n"},
+      {{"--compare", "a.d88", "a.d88", "a.d88"}, "d88info: --compare takes two files, not 3\n"},
+      {{"--compare", "--check", "a.d88", "a.d88"}, notWith},
+      {{"--tracks", "--compare", "a.d88", "a.d88"}, notWith},
+      {{"--json", "--tracks", "--compare", "a.d88", "a.d88"}, notWith},
+      {{"--compare", "--bogus", "a.d88", "a.d88"}, "d88info: unknown option --bogus\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = run(c.args);
+    const std::string line = ::testing::PrintToString(c.args);
+    EXPECT_EQ(result.exitStatus, 2) << line;
+    EXPECT_EQ(result.out, "") << line;
+    EXPECT_EQ(result.err.substr(0, c.complaint.size()), c.complaint) << line;
+    EXPECT_NE(result.err.find("Usage: d88info"), std::string::npos) << line;
+  }
+}
+
+// A file with no image compares as one with no images: against a disk, the
+// disk's images are the other file's only.
+TEST_F(Compare, AFileWithNoImageHoldsNoImages) {
+  dir.write("empty.d88", Bytes(100, 0));
+  dir.write("disk.d88", Image().name("DISK").standardTracks(0, 0).bytes());
+  const auto none = run({"--compare", "empty.d88", "empty.d88"});
+  EXPECT_EQ(none.exitStatus, 0);
+  EXPECT_EQ(none.out, "empty.d88 and empty.d88: the same\n");
+  const auto one = run({"--json", "--compare", "empty.d88", "disk.d88"});
+  EXPECT_EQ(one.exitStatus, 1);
+  const Json images = Json::parse(one.out)["comparison"]["images"];
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]["in"], "second");
+}
+
+// A sector whose data is at the same place in both files but one file ends
+// inside it differs; where both end at the same byte it doesn't.
+TEST_F(Compare, AFileThatEndsInsideASectorDiffersFromAWholeOne) {
+  const Bytes whole = Image().name("DISK").standardTracks(0, 0).bytes();
+  dir.write("whole.d88", whole);
+  dir.write("cut.d88", fixture::firstBytes(whole, whole.size() - 10));
+  dir.write("cut-too.d88", fixture::firstBytes(whole, whole.size() - 10));
+  const auto cut = run({"--json", "--compare", "whole.d88", "cut.d88"});
+  const Json track = Json::parse(cut.out)["comparison"]["images"][0]["tracks"][0];
+  EXPECT_EQ(track["sectors"].dump(),
+            R"([{"c":0,"h":0,"r":16,"n":1,"occurrence":1,"in":"both","differs":["data"]}])");
+  EXPECT_EQ(run({"--compare", "cut.d88", "cut-too.d88"}).exitStatus, 0);
+}
+
+// Every difference past the listing's bound is counted, not listed.
+TEST_F(Compare, ATrackListsAtMostTheBoundAndCountsTheRest) {
+  std::vector<Sector> many;
+  for (int i = 0; i < 1030; ++i) {
+    many.push_back(fixture::makeSector(0, 0, static_cast<std::uint8_t>(i % 256), 0, Bytes(4, 1)));
+  }
+  std::vector<Sector> changed = many;
+  for (Sector& s : changed) s.status = 0xB0;
+  dir.write("a.d88", Image().track(0, many).bytes());
+  dir.write("b.d88", Image().track(0, changed).bytes());
+  const auto json = run({"--json", "--compare", "a.d88", "b.d88"});
+  const Json track = Json::parse(json.out)["comparison"]["images"][0]["tracks"][0];
+  EXPECT_EQ(track["sectors"].size(), 1024u);
+  EXPECT_EQ(track["leftOut"], 6);
+  EXPECT_EQ(track["sectors"][1023]["occurrence"], 4);  // the 1,024th: R 255, its 4th
+  const auto text = run({"--compare", "a.d88", "b.d88"});
+  EXPECT_NE(text.out.find("a.d88 and b.d88 differ: 1030 sectors on 1 track of image 1\n"),
+            std::string::npos);
+  EXPECT_NE(text.out.find("  and 1010 more differences\n"), std::string::npos);
+}
+
+TEST_F(Compare, ADoubleDashEndsTheOptions) {
+  const Bytes disk = Image().name("DASH").standardTracks(0, 0).bytes();
+  dir.write("-disk.d88", disk);
+  dir.write("--compare", disk);
+  const auto listing = run({"--", "-disk.d88"});
+  EXPECT_EQ(listing.exitStatus, 0);
+  EXPECT_EQ(listing.out.rfind("-disk.d88: 1 image", 0), 0u) << listing.out;
+  const auto compared = run({"--compare", "--", "-disk.d88", "--compare"});
+  EXPECT_EQ(compared.exitStatus, 0);
+  EXPECT_EQ(compared.out, "-disk.d88 and --compare: the same\n");
+}
+
+}  // namespace

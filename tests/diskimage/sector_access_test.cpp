@@ -1525,3 +1525,101 @@ TEST_F(SectorAccess, EveryReadAnswersAsAReaderThatRemembersNothingInAnyOrder) {
     }
   }
 }
+
+// ---- listSectorRuns, readData and walkEachTrack ----
+
+// The runs, sector by sector, are the walk's headers; each sector's data
+// stands where its run says, and like sectors in a row are one run, however
+// the walk came to them (alone, or after a pass over every track).
+TEST_F(SectorAccess, ListSectorRunsGivesTheWalkAsRunsOfLikeSectorsAndWhereTheirDataLies) {
+  auto like = std::vector<Sector>(5, fixture::makeSector(0, 0, 1, 1, fixture::sectorData(0, 1)));
+  like.push_back(fixture::makeSector(0, 0, 2, 1, fixture::sectorData(0, 2)));
+  like.push_back(like.front());
+  const Bytes files[] = {one_pass::everyKindOfTrack(), one_pass::interleavedRuns(),
+                         one_pass::longSectors(), stops::stopsDisk(),
+                         Image().track(0, like).track(1, endlessTrack()).bytes()};
+  for (const Bytes& bytes : files) {
+    load(bytes);
+    for (const bool passFirst : {false, true}) {
+      for (std::int32_t k = 0; k < disk.imageCount(); ++k) {
+        disk.selectImage(k);
+        if (passFirst) disk.walkEachTrack();
+        for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) {
+          std::vector<SectorHeader> headers(DiskImage::kMaxWalkHeaders);
+          headers.resize(static_cast<std::size_t>(disk.listSectorHeaders(t, headers)));
+          std::vector<SectorRun> runs(DiskImage::kMaxWalkHeaders);
+          runs.resize(static_cast<std::size_t>(disk.listSectorRuns(t, runs)));
+          std::size_t i = 0;
+          for (std::size_t run = 0; run < runs.size(); ++run) {
+            const SectorRun& r = runs[run];
+            ASSERT_GT(r.count, 0);
+            if (run > 0) {
+              const SectorRun& before = runs[run - 1];
+              EXPECT_FALSE(before.header.bytes == r.header.bytes &&
+                           before.dataOf(before.count) == r.dataPosition)
+                  << "like sectors in a row split at run " << run << " of track " << t;
+            }
+            for (std::int32_t s = 0; s < r.count; ++s, ++i) {
+              ASSERT_LT(i, headers.size());
+              ASSERT_EQ(r.header.bytes, headers[i].bytes) << "track " << t << " sector " << i;
+              // The data of the first few and the last of a long run tell its places.
+              if (s > 2 && s + 1 < r.count) continue;
+              const auto at = static_cast<std::size_t>(r.dataOf(s));
+              ASSERT_EQ(Bytes(at - fixture::kSectorHeaderSize + bytes.begin(),
+                              at + bytes.begin()),
+                        Bytes(r.header.bytes.begin(), r.header.bytes.end()))
+                  << "the header stands right before the data, track " << t;
+              Bytes data(r.header.dataSize(), kUntouched);
+              const std::size_t held = std::min<std::size_t>(data.size(), bytes.size() - at);
+              ASSERT_EQ(disk.readData(r.dataOf(s), data), held);
+              EXPECT_EQ(slice(data, 0, held), slice(bytes, at, held));
+            }
+          }
+          EXPECT_EQ(i, headers.size()) << "track " << t;
+        }
+      }
+    }
+  }
+  load(Image().track(0, like));
+  std::vector<SectorRun> room(2);
+  EXPECT_EQ(disk.listSectorRuns(0, room), 2);
+  EXPECT_EQ(room[0].count, 5);
+  EXPECT_EQ(disk.listSectorRuns(0, {}), 0);
+  EXPECT_EQ(disk.listSectorRuns(7, room), 0);
+}
+
+TEST_F(SectorAccess, ReadDataGivesTheFilesBytesUpToItsEnd) {
+  const Bytes bytes = Image().track(0, fixture::standardTrack(0, 1, 2)).bytes();
+  load(bytes);
+  struct Case {
+    std::int64_t position;
+    std::size_t size, delivered;
+  };
+  for (const Case& c : {Case{0, 16, 16}, Case{700, 100, 100}, Case{std::int64_t(bytes.size()) - 5, 10, 5},
+                        Case{std::int64_t(bytes.size()), 10, 0}, Case{-1, 10, 0},
+                        Case{0x80000000LL, 10, 0}, Case{0, 0, 0}}) {
+    Bytes dest = buffer(c.size);
+    ASSERT_EQ(disk.readData(c.position, dest), c.delivered) << c.position;
+    if (c.delivered > 0) EXPECT_EQ(slice(dest, 0, c.delivered), slice(bytes, c.position, c.delivered));
+  }
+  disk.close();
+  Bytes dest = buffer(4);
+  EXPECT_EQ(disk.readData(0, dest), 0u);
+}
+
+// Within one selection, data the read window holds is served from it; a new
+// selection reads what the file holds then.
+TEST_F(SectorAccess, WithinOneSelectionDataComesFromTheWindowAsItWasRead) {
+  const Bytes bytes = Image().track(0, fixture::standardTrack(0)).bytes();
+  load(bytes);
+  Bytes dest = buffer(256);
+  ASSERT_EQ(readSector(0, 0, 0, 1, 1, dest, 256), 256);
+  Bytes changed = bytes;
+  std::fill_n(changed.begin() + fixture::kImageHeaderSize + fixture::kSectorHeaderSize, 256, 0x77);
+  dir.write("disk.d88", changed);
+  ASSERT_EQ(readSector(0, 0, 0, 1, 1, dest, 256), 256);
+  EXPECT_EQ(dest, fixture::sectorData(0, 1));
+  ASSERT_TRUE(disk.selectImage(0));
+  ASSERT_EQ(readSector(0, 0, 0, 1, 1, dest, 256), 256);
+  EXPECT_EQ(dest, Bytes(256, 0x77));
+}

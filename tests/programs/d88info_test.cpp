@@ -224,6 +224,30 @@ TEST_F(D88info, ManyUnusualSectorsAreCountedAfterTheFirstEight) {
   EXPECT_EQ(line.find("R 9 has"), std::string::npos) << line;
 }
 
+// Each kind of mark is capped on its own, its count right behind its last
+// note: ten sectors both single-density and deleted, four read with a status.
+TEST_F(D88info, EachKindOfMarkIsCountedOnItsOwn) {
+  std::vector<Sector> track = fixture::standardTrack(6, 1, 12);
+  for (Sector& s : track) {
+    if (s.r <= 10) {
+      s.density = 0x40;
+      s.deletedMark = 0x10;
+    }
+    if (s.r >= 9) s.status = 0xB0;
+  }
+  const std::string line =
+      lineStarting(outputFor(Image().track(6, track).bytes(), {"-t"}), "  track 6 ");
+  std::string marks;
+  for (int r = 1; r <= 8; ++r) {
+    const std::string sector = "R " + std::to_string(r);
+    const std::string more = r == 8 ? "and 2 more like it; " : "";
+    marks += sector + " is single density; " + more + sector + " holds deleted data; " + more;
+  }
+  for (int r = 9; r <= 12; ++r) marks += "R " + std::to_string(r) + " was read with status 0xB0; ";
+  EXPECT_NE(line.find("| unusual: " + marks.substr(0, marks.size() - 2)), std::string::npos)
+      << line;
+}
+
 TEST_F(D88info, ATrackListingStopsAtItsBoundAndSaysSoOnlyPastIt) {
   // Empty sectors all with one ID: 1,024 are listed whole, 1,025 are cut.
   const auto track = [](std::size_t sectors) {

@@ -14,6 +14,10 @@
 // a run made again in the same process says the same. The documents are
 // checked by simdjson, which validates them whole at a small part of the cost
 // of building them.
+//
+// The two halves of every input are compared as two dumps (--compare), and
+// the whole input with itself: a file is the same as itself, and two files
+// are the same or not whichever comes first.
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -23,6 +27,7 @@
 
 #include <simdjson.h>
 
+#include "analysis/comparison.h"
 #include "analysis/cut_analysis.h"
 #include "analysis/disk_analysis.h"
 #include "programs/d88info_run.h"
@@ -42,9 +47,10 @@ struct Output {
   std::string out, err;
 };
 
-Output run(std::vector<const char*> args, const char* path) {
+Output run(std::vector<const char*> args, const char* path, const char* other = nullptr) {
   args.insert(args.begin(), "d88info");
   args.push_back(path);
+  if (other != nullptr) args.push_back(other);
   Output output;
   output.status = runD88info(
       static_cast<int>(args.size()), args.data(),
@@ -98,6 +104,23 @@ void printEveryMode(const char* path) {
   }
 }
 
+// Two dumps compared in both orders, and each with itself.
+void compareEveryWay(const char* first, const char* second, bool printed) {
+  static DiskImage a, b;
+  const auto same = [](const char* x, const char* y) {
+    if (!a.open(x) || !b.open(y)) return true;
+    return analysis::compareDumps(a, b, analysis::Cutter::quenrip).same();
+  };
+  if (!same(first, first)) fail("a file differs from itself");
+  if (same(first, second) != same(second, first)) fail("the order of the files decides");
+  if (!printed) return;
+  const Output text = run({"--compare", "--cuts", "marlrip"}, first, second);
+  if (text.status != (same(first, second) ? 0 : 1)) fail("--compare's status says otherwise");
+  const Output json = run({"--json", "--compare", "--cuts", "quenrip"}, second, first);
+  if (!parses(json.out)) fail("a comparison's JSON document does not parse");
+  if (json.status != text.status) fail("--json --compare gives another exit status");
+}
+
 // FNV-1a: which inputs are printed depends on their bytes alone.
 std::uint32_t hashOf(std::span<const std::uint8_t> bytes) {
   std::uint32_t hash = 2166136261u;
@@ -109,10 +132,15 @@ std::uint32_t hashOf(std::span<const std::uint8_t> bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
+  const bool printed = hashOf(input) % kPrintedOneIn == 0;
   if (const char* path = fuzz::writeInputFile(input)) {
     analyse(path);
-    if (hashOf(input) % kPrintedOneIn == 0) printEveryMode(path);
+    if (printed) printEveryMode(path);
   }
+  const std::size_t half = size / 2;
+  const char* first = fuzz::writeInputFile(input.first(half), 0);
+  const char* second = fuzz::writeInputFile(input.subspan(half), 1);
+  if (first != nullptr && second != nullptr) compareEveryWay(first, second, printed);
   fuzz::removeInputFile();
   return 0;
 }

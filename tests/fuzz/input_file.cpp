@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,27 +12,36 @@ namespace fuzz {
 
 namespace {
 
-const std::string& inputPath() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("d88-fuzz-" + std::to_string(getpid()) + ".d88"))
-          .string();
-  // Registered once the path exists, so that it runs before the path is
+const std::string& inputPath(int slot) {
+  static const std::array<std::string, kInputSlots> paths = [] {
+    std::array<std::string, kInputSlots> all;
+    const std::string stem = "d88-fuzz-" + std::to_string(getpid());
+    for (int k = 0; k < kInputSlots; ++k) {
+      const std::string suffix = k == 0 ? "" : "-" + std::to_string(k);
+      all[static_cast<std::size_t>(k)] =
+          (std::filesystem::temp_directory_path() / (stem + suffix + ".d88")).string();
+    }
+    return all;
+  }();
+  // Registered once the paths exist, so that it runs before they are
   // destroyed at exit.
   [[maybe_unused]] static const bool removedAtExit = std::atexit(removeInputFile) == 0;
-  return path;
+  return paths[static_cast<std::size_t>(slot)];
 }
 
 }  // namespace
 
-const char* writeInputFile(std::span<const std::uint8_t> bytes) {
-  std::FILE* file = std::fopen(inputPath().c_str(), "wb");
+const char* writeInputFile(std::span<const std::uint8_t> bytes, int slot) {
+  if (slot < 0 || slot >= kInputSlots) return nullptr;
+  const std::string& path = inputPath(slot);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return nullptr;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written ? inputPath().c_str() : nullptr;
+  return std::fclose(file) == 0 && written ? path.c_str() : nullptr;
 }
 
 void removeInputFile() {
-  std::remove(inputPath().c_str());
+  for (int k = 0; k < kInputSlots; ++k) std::remove(inputPath(k).c_str());
 }
 
 }  // namespace fuzz

@@ -1,5 +1,6 @@
-// The fuzz input as a file that the reader can open: one per process in the
-// temporary folder, removed after each input and at exit.
+// The fuzz input as files that the reader can open: a few per process in the
+// temporary folder, told apart by their slot, removed after each input and
+// at exit.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +8,12 @@
 
 namespace fuzz {
 
-// Writes the bytes as the process's input file; returns its path, or null
-// when it can't be written.
-const char* writeInputFile(std::span<const std::uint8_t> bytes);
+inline constexpr int kInputSlots = 2;
+
+// Writes the bytes as the process's input file of the slot (0 or 1);
+// returns its path, or null when it can't be written.
+const char* writeInputFile(std::span<const std::uint8_t> bytes, int slot = 0);
+// Removes the input files of every slot.
 void removeInputFile();
 
 }  // namespace fuzz

@@ -1,6 +1,8 @@
 #include "analysis/comparison.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -14,6 +16,15 @@ namespace analysis {
 namespace {
 
 // ---- the data of two sectors ----
+
+// Where the first n bytes of a and b first differ; n where they don't.
+std::size_t firstMismatch(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  constexpr std::size_t kBlock = 256;
+  std::size_t at = 0;
+  while (at + kBlock <= n && std::memcmp(a + at, b + at, kBlock) == 0) at += kBlock;
+  while (at < n && a[at] == b[at]) ++at;
+  return at;
+}
 
 // Compares sector data of two files. Where two sectors' data lie at the same
 // place in both files, as in a copy of a dump with a few sectors changed, the
@@ -37,20 +48,29 @@ class DataComparer {
   // True when the data of both sectors is the same: as many bytes held, the same bytes.
   bool same(std::int64_t first, std::uint16_t firstSize, std::int64_t second,
             std::uint16_t secondSize) {
-    if (first == second && firstSize == secondSize) return spanSame(first, first + firstSize);
+    if (first == second && firstSize == secondSize) {
+      return firstDifference(first, first + firstSize) < 0;
+    }
     return compare(first, firstSize, second, secondSize).differsAt < 0;
   }
 
-  // True when no byte differs between the files from `start` to `end`. A
+  // The first place from `start` to `end` where the files differ, or -1. A
   // byte that one file holds and the other doesn't differs.
-  bool spanSame(std::int64_t start, std::int64_t end) {
-    for (std::int64_t at = start; at < end;) {
+  std::int64_t firstDifference(std::int64_t start, std::int64_t end) {
+    for (std::int64_t at = std::max<std::int64_t>(start, 0); at < end;) {
+      // Long stretches of the same bytes are passed a MiB at a time.
+      if (at % kStretch == 0 && at + kStretch <= end && stretchSame(at)) {
+        at += kStretch;
+        continue;
+      }
       const std::int64_t chunkStart = at / kChunk * kChunk;
       const std::int64_t stop = std::min(end, chunkStart + kChunk);
-      if (!chunkSame(chunkStart, at - chunkStart, stop - chunkStart)) return false;
+      const std::int64_t differs =
+          firstDifferenceInChunk(chunkStart, at - chunkStart, stop - chunkStart);
+      if (differs >= 0) return chunkStart + differs;
       at = stop;
     }
-    return true;
+    return -1;
   }
 
   // The bytes one file holds of a sector's data.
@@ -62,39 +82,54 @@ class DataComparer {
   Data compare(std::int64_t first, std::uint16_t firstSize, std::int64_t second,
                std::uint16_t secondSize) {
     Data data;
-    data.firstHeld = static_cast<std::int64_t>(
-        first_.readData(first, std::span(firstBytes_).first(firstSize)));
+    data.firstHeld =
+        static_cast<std::int64_t>(first_.readData(first, std::span(firstBytes_).first(firstSize)));
     data.secondHeld = static_cast<std::int64_t>(
         second_.readData(second, std::span(secondBytes_).first(secondSize)));
-    const std::int64_t common = std::min(data.firstHeld, data.secondHeld);
-    const auto [a, b] = std::mismatch(firstBytes_.begin(), firstBytes_.begin() + common,
-                                      secondBytes_.begin());
-    if (a != firstBytes_.begin() + common) {
-      data.differsAt = a - firstBytes_.begin();
-    } else if (data.firstHeld != data.secondHeld) {
-      data.differsAt = common;
+    const auto common = static_cast<std::size_t>(std::min(data.firstHeld, data.secondHeld));
+    const std::size_t differs = firstMismatch(firstBytes_.data(), secondBytes_.data(), common);
+    if (differs < common || data.firstHeld != data.secondHeld) {
+      data.differsAt = static_cast<std::int64_t>(differs);
     }
     return data;
   }
 
  private:
   static constexpr std::int64_t kChunk = 4096;
+  static constexpr std::int64_t kStretch = 256 * kChunk;
   static constexpr std::int32_t kUnknown = -1;
   static constexpr std::int32_t kAllSame = -2;
   // Which bytes of a chunk differ, a bit each.
   using Masks = std::array<std::uint64_t, kChunk / 64>;
 
-  bool chunkSame(std::int64_t chunkStart, std::int64_t from, std::int64_t to) {
+  // True when no byte differs in the stretch of chunks from `start`.
+  bool stretchSame(std::int64_t start) {
+    const auto index = static_cast<std::size_t>(start / kStretch);
+    if (index >= stretches_.size()) stretches_.resize(index + 1, kUnknown);
+    if (stretches_[index] == kUnknown) {
+      bool same = true;
+      for (std::int64_t chunk = start; same && chunk < start + kStretch; chunk += kChunk) {
+        same = firstDifferenceInChunk(chunk, 0, kChunk) < 0;
+      }
+      stretches_[index] = same ? kAllSame : 0;
+    }
+    return stretches_[index] == kAllSame;
+  }
+
+  std::int64_t firstDifferenceInChunk(std::int64_t chunkStart, std::int64_t from, std::int64_t to) {
     const auto index = static_cast<std::size_t>(chunkStart / kChunk);
     // Past both files no byte is held by either.
-    if (index >= slots_.size()) return true;
+    if (index >= slots_.size()) return -1;
     if (slots_[index] == kUnknown) slots_[index] = readChunk(chunkStart);
-    if (slots_[index] == kAllSame) return true;
+    if (slots_[index] == kAllSame) return -1;
     const Masks& masks = masks_[static_cast<std::size_t>(slots_[index])];
-    for (std::int64_t i = from; i < to; ++i) {
-      if ((masks[static_cast<std::size_t>(i / 64)] >> (i % 64) & 1) != 0) return false;
+    for (std::int64_t word = from / 64; word * 64 < to; ++word) {
+      std::uint64_t bits = masks[static_cast<std::size_t>(word)];
+      if (word == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+      if (to - word * 64 < 64) bits &= (std::uint64_t{1} << (to - word * 64)) - 1;
+      if (bits != 0) return word * 64 + std::countr_zero(bits);
     }
-    return true;
+    return -1;
   }
 
   std::int32_t readChunk(std::int64_t chunkStart) {
@@ -103,10 +138,16 @@ class DataComparer {
     const std::size_t b = second_.readData(chunkStart, std::span(secondBytes_).first(chunk));
     Masks masks{};
     bool any = false;
-    for (std::size_t i = 0; i < std::max(a, b); ++i) {
-      if (i >= a || i >= b || firstBytes_[i] != secondBytes_[i]) {
-        masks[i / 64] |= std::uint64_t{1} << (i % 64);
-        any = true;
+    for (std::size_t block = 0; block < std::max(a, b); block += 64) {
+      const std::size_t common = std::min(std::min(a, b), block + 64);
+      if (common == block + 64 && std::memcmp(&firstBytes_[block], &secondBytes_[block], 64) == 0) {
+        continue;
+      }
+      for (std::size_t i = block; i < std::min(std::max(a, b), block + 64); ++i) {
+        if (i >= common || firstBytes_[i] != secondBytes_[i]) {
+          masks[i / 64] |= std::uint64_t{1} << (i % 64);
+          any = true;
+        }
       }
     }
     if (!any) return kAllSame;
@@ -116,7 +157,8 @@ class DataComparer {
 
   DiskImage& first_;
   DiskImage& second_;
-  std::vector<std::int32_t> slots_;  // by chunk: kUnknown, kAllSame or its masks
+  std::vector<std::int32_t> slots_;      // by chunk: kUnknown, kAllSame or its masks
+  std::vector<std::int32_t> stretches_;  // by stretch: kUnknown, kAllSame or 0 where some differ
   std::vector<Masks> masks_;
   // Room for the longest data a sector header can give.
   std::vector<std::uint8_t> firstBytes_ = std::vector<std::uint8_t>(0x10000);
@@ -180,9 +222,9 @@ class TrackComparer {
   Pairing& pairing(std::uint32_t id) {
     const auto [it, added] = pairings_.try_emplace(id);
     if (added) {
-      const auto range = std::equal_range(
-          byId_.begin(), byId_.end(), Place{id, 0},
-          [](const Place& a, const Place& b) { return a.id < b.id; });
+      const auto range =
+          std::equal_range(byId_.begin(), byId_.end(), Place{id, 0},
+                           [](const Place& a, const Place& b) { return a.id < b.id; });
       it->second.next = static_cast<std::size_t>(range.first - byId_.begin());
       it->second.end = static_cast<std::size_t>(range.second - byId_.begin());
     }
@@ -227,36 +269,48 @@ class TrackComparer {
                    std::int32_t length, std::int64_t occurrence) {
     const std::uint8_t fields = headerFields(a.header, b.header);
     const std::uint16_t aSize = a.header.dataSize();
-    const std::uint16_t bSize = b.header.dataSize();
-    // Like sectors at the same places in both files, all of whose bytes are the same.
+    // Like sectors at the same places in both files: only the places where the
+    // files differ are looked at, each inside a sector's data or between two.
     const std::int64_t aStart = a.dataOf(aFrom);
-    if (fields == 0 && aStart == b.dataOf(bFrom) && a.stride() == b.stride() &&
-        data_.spanSame(aStart, a.dataOf(aFrom + length - 1) + aSize)) {
+    if (fields == 0 && aStart == b.dataOf(bFrom) && a.stride() == b.stride()) {
+      const std::int64_t end = a.dataOf(aFrom + length - 1) + aSize;
+      for (std::int64_t at = aStart; (at = data_.firstDifference(at, end)) >= 0;) {
+        const auto i = static_cast<std::int32_t>((at - aStart) / a.stride());
+        if ((at - aStart) % a.stride() < aSize)
+          pairSector(a, aFrom + i, b, bFrom + i, 0, occurrence + i);
+        at = a.dataOf(aFrom + i + 1);
+      }
       return;
     }
     for (std::int32_t i = 0; i < length; ++i) {
-      const std::int64_t aData = a.dataOf(aFrom + i);
-      const std::int64_t bData = b.dataOf(bFrom + i);
-      const bool listed = out_.sectors.size() < kMaxListedSectors;
       // Past the listing, sectors whose headers differ are only counted.
-      if (fields != 0 && !listed) {
+      if (fields != 0 && out_.sectors.size() >= kMaxListedSectors) {
         out_.sectorCount += length - i;
         return;
       }
-      if (fields == 0 && data_.same(aData, aSize, bData, bSize)) continue;
-      SectorDifference d = sector(Side::both, a.header, occurrence + i);
-      d.first = a.header;
-      d.second = b.header;
-      d.fields = fields;
-      if (listed) {
-        const DataComparer::Data data = data_.compare(aData, aSize, bData, bSize);
-        d.firstHeld = data.firstHeld;
-        d.secondHeld = data.secondHeld;
-        d.dataDiffersAt = data.differsAt;
-        if (data.differsAt >= 0) d.fields |= 1u << static_cast<unsigned>(SectorField::data);
-      }
-      add(std::move(d));
+      pairSector(a, aFrom + i, b, bFrom + i, fields, occurrence + i);
     }
+  }
+
+  // The i-th sector of run a against the j-th of run b, whose headers differ
+  // in `fields`.
+  void pairSector(const SectorRun& a, std::int32_t i, const SectorRun& b, std::int32_t j,
+                  std::uint8_t fields, std::int64_t occurrence) {
+    const std::uint16_t aSize = a.header.dataSize();
+    const std::uint16_t bSize = b.header.dataSize();
+    if (fields == 0 && data_.same(a.dataOf(i), aSize, b.dataOf(j), bSize)) return;
+    SectorDifference d = sector(Side::both, a.header, occurrence);
+    d.first = a.header;
+    d.second = b.header;
+    d.fields = fields;
+    if (out_.sectors.size() < kMaxListedSectors) {
+      const DataComparer::Data data = data_.compare(a.dataOf(i), aSize, b.dataOf(j), bSize);
+      d.firstHeld = data.firstHeld;
+      d.secondHeld = data.secondHeld;
+      d.dataDiffersAt = data.differsAt;
+      if (data.differsAt >= 0) d.fields |= 1u << static_cast<unsigned>(SectorField::data);
+    }
+    add(std::move(d));
   }
 
   // Sectors from..from + count of a run that only one dump holds, the first
@@ -264,8 +318,8 @@ class TrackComparer {
   void onlyIn(Side side, const SectorRun& run, std::int32_t from, std::int32_t count,
               std::int64_t occurrence) {
     const std::size_t room = kMaxListedSectors - out_.sectors.size();
-    const std::int32_t listed = static_cast<std::int32_t>(
-        std::min(room, static_cast<std::size_t>(std::max(count, 0))));
+    const std::int32_t listed =
+        static_cast<std::int32_t>(std::min(room, static_cast<std::size_t>(std::max(count, 0))));
     for (std::int32_t i = 0; i < listed; ++i) {
       SectorDifference d = sector(side, run.header, occurrence + i);
       const std::int64_t held =
@@ -290,7 +344,8 @@ class TrackComparer {
     std::int64_t& seen = secondSeen_[id];
     const auto it = pairings_.find(id);
     const std::int64_t paired = it == pairings_.end() ? 0 : it->second.firstCount;
-    const auto from = static_cast<std::int32_t>(std::clamp<std::int64_t>(paired - seen, 0, b.count));
+    const auto from =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(paired - seen, 0, b.count));
     onlyIn(Side::second, b, from, b.count - from, seen + from + 1);
     seen += b.count;
   }
@@ -353,11 +408,11 @@ bool oneSided(std::int32_t media) {
 void compareHeaders(ImageDifference& image) {
   const HeaderValues& a = image.first;
   const HeaderValues& b = image.second;
-  const std::pair<HeaderField, bool> fields[] = {{HeaderField::name, a.name != b.name},
-                                                 {HeaderField::media, a.media != b.media},
-                                                 {HeaderField::writeProtect,
-                                                  a.writeProtect != b.writeProtect},
-                                                 {HeaderField::diskSize, a.diskSize != b.diskSize}};
+  const std::pair<HeaderField, bool> fields[] = {
+      {HeaderField::name, a.name != b.name},
+      {HeaderField::media, a.media != b.media},
+      {HeaderField::writeProtect, a.writeProtect != b.writeProtect},
+      {HeaderField::diskSize, a.diskSize != b.diskSize}};
   for (const auto& [field, differs] : fields) {
     if (differs) image.header.push_back(field);
   }
@@ -372,10 +427,6 @@ ImageDifference compareImage(std::int32_t k, DiskImage& first, DiskImage& second
   image.second = headerOf(second);
   image.oneSided = oneSided(image.first.media);
   compareHeaders(image);
-  // All tracks of each in one pass: the walks below then take their headers
-  // from the reader's memory.
-  first.walkEachTrack();
-  second.walkEachTrack();
   for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) {
     const bool inFirst = first.hasTrack(t);
     const bool inSecond = second.hasTrack(t);
@@ -458,9 +509,9 @@ std::vector<RunPosition> differingSectors(const Cut& cut, const std::vector<std:
 std::vector<CutDifference> compareCuts(DiskImage& first, DiskImage& second, Cutter cutter) {
   const bool marlrip = cutter == Cutter::marlrip;
   const auto explain = [&](DiskImage& disk) {
-    return std::pair{marlrip && disk.imageCount() > 0 ? explainMarlrip(disk)
-                                                      : std::vector<CutOutcome>{},
-                     marlrip ? std::vector<ImageVerdict>{} : explainQuenrip(disk)};
+    return std::pair{
+        marlrip && disk.imageCount() > 0 ? explainMarlrip(disk) : std::vector<CutOutcome>{},
+        marlrip ? std::vector<ImageVerdict>{} : explainQuenrip(disk)};
   };
   const auto [firstMarlrip, firstQuenrip] = explain(first);
   const auto [secondMarlrip, secondQuenrip] = explain(second);
@@ -497,6 +548,10 @@ Comparison compareDumps(DiskImage& first, DiskImage& second, std::optional<Cutte
   Comparison comparison;
   DataComparer data(first, second);
   const std::unique_ptr<TrackRoom> room(new TrackRoom);
+  // Every track of every image of each in few passes: the walks below then
+  // take their headers from the reader's memory.
+  first.walkEveryTrack();
+  second.walkEveryTrack();
   const std::int32_t images = std::max(first.imageCount(), second.imageCount());
   for (std::int32_t k = 0; k < images; ++k) {
     // An image whose header can no longer be read is one the dump doesn't hold.
@@ -550,7 +605,8 @@ std::int64_t Comparison::sectorCount() const {
 
 std::int64_t Comparison::trackCount() const {
   std::int64_t count = 0;
-  for (const ImageDifference& image : images) count += static_cast<std::int64_t>(image.tracks.size());
+  for (const ImageDifference& image : images)
+    count += static_cast<std::int64_t>(image.tracks.size());
   return count;
 }
 

@@ -53,9 +53,9 @@ struct SectorDifference {
 struct TrackDifference {
   std::int32_t index = 0;
   Side in = Side::both;
-  bool reordered = false;  // the sectors both hold stand in another order
-  std::vector<SectorDifference> sectors;  // at most kMaxListedSectors
-  std::int64_t sectorCount = 0;           // every sector that differs, listed or not
+  bool reordered = false;                        // the sectors both hold stand in another order
+  std::vector<SectorDifference> sectors;         // at most kMaxListedSectors
+  std::int64_t sectorCount = 0;                  // every sector that differs, listed or not
   std::int64_t firstHolds = 0, secondHolds = 0;  // the sectors each dump's walk found
   std::int64_t leftOut() const { return sectorCount - static_cast<std::int64_t>(sectors.size()); }
 };

@@ -46,11 +46,25 @@ std::string sideText(Side side) {
   return side == Side::first ? "the first" : "the second";
 }
 
+// "image 1", "images 1 and 3", "images 1, 3 and 5 to 64": three or more in a
+// row as a range.
 std::string images(const std::vector<std::int32_t>& positions) {
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < positions.size();) {
+    std::size_t last = i;
+    while (last + 1 < positions.size() && positions[last + 1] == positions[last] + 1) ++last;
+    if (last - i >= 2) {
+      parts.push_back(number(positions[i]) + " to " + number(positions[last]));
+      i = last + 1;
+    } else {
+      parts.push_back(number(positions[i]));
+      ++i;
+    }
+  }
   std::string text = positions.size() == 1 ? "image " : "images ";
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    if (i > 0) text += i + 1 == positions.size() ? " and " : ", ";
-    text += number(positions[i]);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+    text += parts[i];
   }
   return text;
 }
@@ -126,9 +140,7 @@ const char* deletedMeaning(unsigned mark) {
   return mark == 0 ? "none" : "deleted data";
 }
 const char* densityMeaning(unsigned density) {
-  return density == 0 ? "double"
-         : density == SectorHeader::kSingleDensity ? "single"
-                                                   : "";
+  return density == 0 ? "double" : density == SectorHeader::kSingleDensity ? "single" : "";
 }
 
 std::string both(const char* what, unsigned a, unsigned b, const char* (*meaning)(unsigned)) {
@@ -168,8 +180,7 @@ std::string onlyInText(const SectorDifference& s) {
   const std::int64_t held = s.in == Side::first ? s.firstHeld : s.secondHeld;
   std::string text = "only in " + sideText(s.in);
   if (held < header.dataSize()) {
-    text += " (the file holds " + number(held) + " of its " + number(header.dataSize()) +
-            " bytes)";
+    text += " (the file holds " + number(held) + " of its " + number(header.dataSize()) + " bytes)";
   }
   return text;
 }
@@ -209,7 +220,8 @@ class ImageLines {
     text_ << " differs: " << joined(what) << "\n";
     for (const HeaderField field : image_.header) header(field);
     for (const TrackDifference& track : image_.tracks) tracks(track);
-    if (more_ > 0) text_ << "  and " << plural(more_, "more difference", "more differences") << "\n";
+    if (more_ > 0)
+      text_ << "  and " << plural(more_, "more difference", "more differences") << "\n";
   }
 
  private:
@@ -262,9 +274,8 @@ class ImageLines {
           std::tuple{Side::first, track.firstHolds, track.secondHolds}}) {
       if (none != 0) continue;
       if (room()) {
-        text_ << "  " << name << ": no sector in " << sideText(side) << " ("
-              << number(other) << " in " << sideText(side == Side::first ? Side::second : Side::first)
-              << ")\n";
+        text_ << "  " << name << ": no sector in " << sideText(side) << " (" << number(other)
+              << " in " << sideText(side == Side::first ? Side::second : Side::first) << ")\n";
       }
       return;
     }
@@ -294,15 +305,15 @@ std::string cutLine(const CutDifference& cut) {
   if (cut.sectors.empty()) {
     text += "the same";
   } else {
-    text += "differs in " + plural(static_cast<std::int64_t>(cut.sectors.size()), "sector",
-                                   "sectors") + ": ";
+    text += "differs in " +
+            plural(static_cast<std::int64_t>(cut.sectors.size()), "sector", "sectors") + ": ";
     std::vector<std::string> named;
     for (std::size_t i = 0; i < std::min(cut.sectors.size(), kCutSectorsNamed); ++i) {
       named.push_back(runPosition(cut.sectors[i]));
     }
     if (cut.sectors.size() > kCutSectorsNamed) {
-      named.push_back("and " + number(static_cast<std::int64_t>(cut.sectors.size() -
-                                                                 kCutSectorsNamed)) +
+      named.push_back("and " +
+                      number(static_cast<std::int64_t>(cut.sectors.size() - kCutSectorsNamed)) +
                       " more");
     }
     text += joined(named, ", ");

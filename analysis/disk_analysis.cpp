@@ -80,9 +80,9 @@ void noteMarks(TrackReport& track) {
             ? std::optional(ofSector(FindingKind::singleDensity, s))
             : std::nullopt,
         s.deletedMark() != 0 ? std::optional(ofSector(FindingKind::deletedData, s)) : std::nullopt,
-        s.status() != 0 ? std::optional<Finding>(
-                              {.kind = FindingKind::status, .r = s.r(), .value = s.status()})
-                        : std::nullopt};
+        s.status() != 0
+            ? std::optional<Finding>({.kind = FindingKind::status, .r = s.r(), .value = s.status()})
+            : std::nullopt};
     for (std::size_t k = 0; k < kKinds; ++k) {
       if (!marks[k]) continue;
       if (listed[k] == kNotesOfAKind) {

@@ -5,7 +5,11 @@
 #    from the opening of the disk on (strace);
 #  - the worst inputs for the track walk at 1, 4, 16 and 64 MiB: the wall time
 #    of each program and of every mode of d88info, best of three runs (or
-#    of RUNS runs, where that is set).
+#    of RUNS runs, where that is set);
+#  - d88info --compare: on a standard disk and a copy with a few bytes
+#    changed, against d88info on the one disk; and on each worst input at
+#    64 MiB and such a copy, in every mode of the comparison, with the lines
+#    it printed.
 # Given a second build folder, it measures that build's programs too, each
 # run of them right before the same run of the first build's, and prints
 # both side by side: "before after".
@@ -110,4 +114,21 @@ for row in "${runs[@]}"; do
     printf " %${width}s" "$(best_ms "$program" $options "$input-${mib}M.d88")"
   done
   echo
+done
+
+echo
+echo "d88info --compare, wall time in ms (best of ${RUNS:-3}${before:+, before>after}):"
+printf "  %-44s %${width}s\n" "d88info on standard.d88" "$(best_ms d88info standard.d88)"
+printf "  %-44s %${width}s\n" "d88info --compare standard.d88 standard-changed.d88" \
+  "$(best_ms d88info --compare standard.d88 standard-changed.d88)"
+printf "  %-44s %${width}s %${width}s %${width}s %${width}s\n" "mode on input at 64 MiB and its changed copy" \
+  text "--cuts quenrip" "--json" "lines"
+for input in long-run-quenrip overlap-quenrip overlap-1K-quenrip overlap-4K-quenrip \
+  overlap-16K-quenrip interleaved-quenrip spread-tracks interleaved-cuts; do
+  pair=("$input-64M.d88" "$input-changed-64M.d88")
+  lines=$("$build/d88info" --compare --cuts quenrip "${pair[@]}" | wc -l || true)
+  printf "  %-44s %${width}s %${width}s %${width}s %${width}s\n" "$input" \
+    "$(best_ms d88info --compare "${pair[@]}")" \
+    "$(best_ms d88info --compare --cuts quenrip "${pair[@]}")" \
+    "$(best_ms d88info --json --compare --cuts marlrip "${pair[@]}")" "$lines"
 done

@@ -374,8 +374,10 @@ class DiskImage {
   // does every track when dest has no room for perTrack headers of each.
   void listSectorHeadersOfEachTrack(std::span<SectorHeader> dest, std::size_t perTrack,
                                     std::span<std::int32_t, kTrackCount> counts);
-  // The walks listSectorRuns makes for every track of the selected image, whole.
-  void walkEachTrack();
+  // The walks listSectorRuns makes for every track of every image, whole.
+  // Walks that start at one place are made once, and up to kTrackCount of
+  // them go through the file together.
+  void walkEveryTrack();
 
  private:
   enum class Walk { next, stop };

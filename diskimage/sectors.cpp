@@ -442,18 +442,41 @@ void DiskImage::listSectorHeadersOfEachTrack(std::span<SectorHeader> dest, std::
                                              std::span<std::int32_t, kTrackCount> counts) {
   std::fill(counts.begin(), counts.end(), 0);
   if (perTrack == 0 || dest.size() / perTrack < static_cast<std::size_t>(kTrackCount)) return;
-  walkTracksTogether(
-      [&](std::size_t t, const SectorHeader& header, std::int64_t, std::int32_t like) {
-        const auto listed = static_cast<std::size_t>(counts[t]);
-        const std::size_t entries = std::min(static_cast<std::size_t>(like), perTrack - listed);
-        std::fill_n(dest.begin() + static_cast<std::ptrdiff_t>(t * perTrack + listed), entries,
-                    header);
-        counts[t] += static_cast<std::int32_t>(entries);
-        return listed + entries == perTrack ? Walk::stop : Walk::next;
-      });
+  walkTracksTogether([&](std::size_t t, const SectorHeader& header, std::int64_t,
+                         std::int32_t like) {
+    const auto listed = static_cast<std::size_t>(counts[t]);
+    const std::size_t entries = std::min(static_cast<std::size_t>(like), perTrack - listed);
+    std::fill_n(dest.begin() + static_cast<std::ptrdiff_t>(t * perTrack + listed), entries, header);
+    counts[t] += static_cast<std::int32_t>(entries);
+    return listed + entries == perTrack ? Walk::stop : Walk::next;
+  });
 }
 
-void DiskImage::walkEachTrack() {
-  walkTracksTogether(
-      [](std::size_t, const SectorHeader&, std::int64_t, std::int32_t) { return Walk::next; });
+void DiskImage::walkEveryTrack() {
+  if (file == nullptr) return;
+  constexpr auto kTracks = static_cast<std::size_t>(kTrackCount);
+  std::array<std::int64_t, kMaxImages * kTracks> starts;
+  std::size_t distinct = 0;
+  for (std::int32_t k = 0; k < count; ++k) {
+    ImageHeader header;
+    if (!readWholeAt(imageOffset[k], header.bytes)) continue;
+    for (std::int32_t t = 0; t < kTrackCount; ++t) {
+      if (placeTrack(imageOffset[k], header.diskSize(), header.trackOffset(t), starts[distinct]) ==
+          StopReason::none)
+        ++distinct;
+    }
+  }
+  std::sort(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(distinct));
+  distinct = static_cast<std::size_t>(
+      std::unique(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(distinct)) -
+      starts.begin());
+  for (std::size_t first = 0; first < distinct; first += kTracks) {
+    std::array<Walker<kTracks>, kTracks> walkers;
+    std::array<WalkResult, kTracks> walks{};
+    const std::size_t active = std::min(kTracks, distinct - first);
+    for (std::size_t i = 0; i < active; ++i) walkers[i] = {i, starts[first + i], 0};
+    walkTogether(
+        walkers, active, walks,
+        [](std::size_t, const SectorHeader&, std::int64_t, std::int32_t) { return Walk::next; });
+  }
 }

@@ -108,8 +108,8 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options) {
       return refuse(options, "--compare goes with --json and --cuts only");
     }
     if (options.paths.size() != 2) {
-      return refuse(options, "--compare takes two files, not " +
-                                 std::to_string(options.paths.size()));
+      return refuse(options,
+                    "--compare takes two files, not " + std::to_string(options.paths.size()));
     }
     return true;
   }

@@ -1526,7 +1526,7 @@ TEST_F(SectorAccess, EveryReadAnswersAsAReaderThatRemembersNothingInAnyOrder) {
   }
 }
 
-// ---- listSectorRuns, readData and walkEachTrack ----
+// ---- listSectorRuns, readData and walkEveryTrack ----
 
 // The runs, sector by sector, are the walk's headers; each sector's data
 // stands where its run says, and like sectors in a row are one run, however
@@ -1539,11 +1539,11 @@ TEST_F(SectorAccess, ListSectorRunsGivesTheWalkAsRunsOfLikeSectorsAndWhereTheirD
                          one_pass::longSectors(), stops::stopsDisk(),
                          Image().track(0, like).track(1, endlessTrack()).bytes()};
   for (const Bytes& bytes : files) {
-    load(bytes);
     for (const bool passFirst : {false, true}) {
+      load(bytes);
       for (std::int32_t k = 0; k < disk.imageCount(); ++k) {
         disk.selectImage(k);
-        if (passFirst) disk.walkEachTrack();
+        if (passFirst && k == 0) disk.walkEveryTrack();
         for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) {
           std::vector<SectorHeader> headers(DiskImage::kMaxWalkHeaders);
           headers.resize(static_cast<std::size_t>(disk.listSectorHeaders(t, headers)));
@@ -1565,8 +1565,7 @@ TEST_F(SectorAccess, ListSectorRunsGivesTheWalkAsRunsOfLikeSectorsAndWhereTheirD
               // The data of the first few and the last of a long run tell its places.
               if (s > 2 && s + 1 < r.count) continue;
               const auto at = static_cast<std::size_t>(r.dataOf(s));
-              ASSERT_EQ(Bytes(at - fixture::kSectorHeaderSize + bytes.begin(),
-                              at + bytes.begin()),
+              ASSERT_EQ(Bytes(at - fixture::kSectorHeaderSize + bytes.begin(), at + bytes.begin()),
                         Bytes(r.header.bytes.begin(), r.header.bytes.end()))
                   << "the header stands right before the data, track " << t;
               Bytes data(r.header.dataSize(), kUntouched);
@@ -1595,12 +1594,16 @@ TEST_F(SectorAccess, ReadDataGivesTheFilesBytesUpToItsEnd) {
     std::int64_t position;
     std::size_t size, delivered;
   };
-  for (const Case& c : {Case{0, 16, 16}, Case{700, 100, 100}, Case{std::int64_t(bytes.size()) - 5, 10, 5},
-                        Case{std::int64_t(bytes.size()), 10, 0}, Case{-1, 10, 0},
-                        Case{0x80000000LL, 10, 0}, Case{0, 0, 0}}) {
+  for (const Case& c :
+       {Case{0, 16, 16}, Case{700, 100, 100}, Case{std::int64_t(bytes.size()) - 5, 10, 5},
+        Case{std::int64_t(bytes.size()), 10, 0}, Case{-1, 10, 0}, Case{0x80000000LL, 10, 0},
+        Case{0, 0, 0}}) {
     Bytes dest = buffer(c.size);
     ASSERT_EQ(disk.readData(c.position, dest), c.delivered) << c.position;
-    if (c.delivered > 0) EXPECT_EQ(slice(dest, 0, c.delivered), slice(bytes, c.position, c.delivered));
+    if (c.delivered > 0) {
+      EXPECT_EQ(slice(dest, 0, c.delivered),
+                slice(bytes, static_cast<std::size_t>(c.position), c.delivered));
+    }
   }
   disk.close();
   Bytes dest = buffer(4);

@@ -60,7 +60,8 @@ std::vector<Sector> changedTrack() {
 // twice in the second... and once more than the first holds in the second.
 std::vector<Sector> repeated(bool second) {
   std::vector<Sector> t;
-  for (int i = 0; i < 3; ++i) t.push_back(fixture::makeSector(2, 1, 1, 1, fixture::sectorData(5, i)));
+  for (int i = 0; i < 3; ++i)
+    t.push_back(fixture::makeSector(2, 1, 1, 1, fixture::sectorData(5, i)));
   if (second) {
     t[1].data[0] ^= 0xFF;
     t.push_back(fixture::makeSector(2, 1, 1, 1, fixture::sectorData(5, 3)));
@@ -161,7 +162,8 @@ class ComparePairs : public rip_test::ProgramTest, public ::testing::WithParamIn
   // Each mode in both orders: its command line, what it printed and its status.
   std::string output(bool json) const {
     std::vector<std::vector<std::string>> modes{{"--compare"}};
-    for (const std::string& cutter : GetParam().cutters) modes.push_back({"--compare", "--cuts", cutter});
+    for (const std::string& cutter : GetParam().cutters)
+      modes.push_back({"--compare", "--cuts", cutter});
     std::string all;
     for (auto mode : modes) {
       if (json) mode.insert(mode.begin(), "--json");

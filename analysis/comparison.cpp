@@ -136,6 +136,7 @@ class DataComparer {
     const auto chunk = static_cast<std::size_t>(kChunk);
     const std::size_t a = first_.readData(chunkStart, std::span(firstBytes_).first(chunk));
     const std::size_t b = second_.readData(chunkStart, std::span(secondBytes_).first(chunk));
+    if (a == b && std::memcmp(firstBytes_.data(), secondBytes_.data(), a) == 0) return kAllSame;
     Masks masks{};
     bool any = false;
     for (std::size_t block = 0; block < std::max(a, b); block += 64) {
@@ -167,7 +168,7 @@ class DataComparer {
 
 // ---- sectors by ID ----
 
-using Runs = std::vector<SectorRun>;
+using Runs = std::span<const SectorRun>;
 
 std::uint32_t idOf(const SectorHeader& header) {
   return std::uint32_t{header.c()} << 24 | std::uint32_t{header.h()} << 16 |
@@ -184,56 +185,73 @@ std::uint8_t headerFields(const SectorHeader& a, const SectorHeader& b) {
                                    bit(SectorField::density, a.density() != b.density()));
 }
 
-// One track of both dumps: its sectors paired by ID, and the differences.
+// Tracks of both dumps: their sectors paired by ID, and the differences. One
+// comparer serves every track, so that its room is made once.
 class TrackComparer {
  public:
-  TrackComparer(const Runs& first, const Runs& second, DataComparer& data, TrackDifference& out)
-      : first_(first), second_(second), data_(data), out_(out) {}
+  explicit TrackComparer(DataComparer& data) : data_(data) {}
 
-  void compare() {
-    for (const SectorRun& run : first_) out_.firstHolds += run.count;
-    for (const SectorRun& run : second_) out_.secondHolds += run.count;
-    placeSecondById();
-    for (std::size_t run = 0; run < first_.size(); ++run) pairRun(run);
-    for (std::size_t run = 0; run < second_.size(); ++run) listSecondOnly(run);
+  void compare(Runs first, Runs second, TrackDifference& out) {
+    first_ = first;
+    second_ = second;
+    out_ = &out;
+    lastPartner_.reset();
+    for (const SectorRun& run : first_) out.firstHolds += run.count;
+    for (const SectorRun& run : second_) out.secondHolds += run.count;
+    placeById();
+    for (const SectorRun& run : first_) pairRun(run);
+    for (const SectorRun& run : second_) listSecondOnly(run);
   }
 
  private:
   struct Place {
     std::uint32_t id;
     std::size_t run;
+    bool operator<(const Place& other) const {
+      return id < other.id || (id == other.id && run < other.run);
+    }
   };
-  // For one ID: the second dump's runs of it not yet paired, from `next`
-  // (`offset` sectors into it) to `end`; how many of it the first holds.
+  // For one ID: the second dump's runs of it not yet paired, byId_[next, end)
+  // (`offset` sectors into the first of them); how many of it the first dump
+  // holds, and how many of the second's were passed so far.
   struct Pairing {
+    std::uint32_t id = 0;
     std::size_t next = 0, end = 0;
     std::int32_t offset = 0;
-    std::int64_t firstCount = 0;
+    std::int64_t firstCount = 0, secondSeen = 0;
+    bool operator<(const Pairing& other) const { return id < other.id; }
   };
 
-  void placeSecondById() {
+  // The second dump's runs by ID, and a pairing for every ID of either dump.
+  void placeById() {
+    byId_.clear();
     for (std::size_t run = 0; run < second_.size(); ++run) {
       byId_.push_back({idOf(second_[run].header), run});
     }
-    std::stable_sort(byId_.begin(), byId_.end(),
-                     [](const Place& a, const Place& b) { return a.id < b.id; });
+    std::sort(byId_.begin(), byId_.end());
+    pairings_.clear();
+    for (const Runs runs : {first_, second_}) {
+      for (const SectorRun& run : runs) pairings_.push_back({.id = idOf(run.header)});
+    }
+    std::sort(pairings_.begin(), pairings_.end());
+    pairings_.erase(std::unique(pairings_.begin(), pairings_.end(),
+                                [](const Pairing& a, const Pairing& b) { return a.id == b.id; }),
+                    pairings_.end());
+    for (Pairing& p : pairings_) {
+      const auto range =
+          std::equal_range(byId_.begin(), byId_.end(), Place{p.id, 0},
+                           [](const Place& a, const Place& b) { return a.id < b.id; });
+      p.next = static_cast<std::size_t>(range.first - byId_.begin());
+      p.end = static_cast<std::size_t>(range.second - byId_.begin());
+    }
   }
 
   Pairing& pairing(std::uint32_t id) {
-    const auto [it, added] = pairings_.try_emplace(id);
-    if (added) {
-      const auto range =
-          std::equal_range(byId_.begin(), byId_.end(), Place{id, 0},
-                           [](const Place& a, const Place& b) { return a.id < b.id; });
-      it->second.next = static_cast<std::size_t>(range.first - byId_.begin());
-      it->second.end = static_cast<std::size_t>(range.second - byId_.begin());
-    }
-    return it->second;
+    return *std::lower_bound(pairings_.begin(), pairings_.end(), Pairing{.id = id});
   }
 
   // Pairs the first dump's run with the second's sectors of its ID, in order.
-  void pairRun(std::size_t run) {
-    const SectorRun& a = first_[run];
+  void pairRun(const SectorRun& a) {
     Pairing& p = pairing(idOf(a.header));
     std::int32_t done = 0;
     while (done < a.count) {
@@ -261,7 +279,7 @@ class TrackComparer {
   // The partners must come in the second dump's stored order too.
   void noteOrder(std::size_t bRun, std::int32_t offset, std::int32_t length) {
     const std::pair<std::size_t, std::int32_t> start{bRun, offset};
-    if (lastPartner_ && start < *lastPartner_) out_.reordered = true;
+    if (lastPartner_ && start < *lastPartner_) out_->reordered = true;
     lastPartner_ = std::pair{bRun, offset + length - 1};
   }
 
@@ -284,8 +302,8 @@ class TrackComparer {
     }
     for (std::int32_t i = 0; i < length; ++i) {
       // Past the listing, sectors whose headers differ are only counted.
-      if (fields != 0 && out_.sectors.size() >= kMaxListedSectors) {
-        out_.sectorCount += length - i;
+      if (fields != 0 && out_->sectors.size() >= kMaxListedSectors) {
+        out_->sectorCount += length - i;
         return;
       }
       pairSector(a, aFrom + i, b, bFrom + i, fields, occurrence + i);
@@ -303,7 +321,7 @@ class TrackComparer {
     d.first = a.header;
     d.second = b.header;
     d.fields = fields;
-    if (out_.sectors.size() < kMaxListedSectors) {
+    if (out_->sectors.size() < kMaxListedSectors) {
       const DataComparer::Data data = data_.compare(a.dataOf(i), aSize, b.dataOf(j), bSize);
       d.firstHeld = data.firstHeld;
       d.secondHeld = data.secondHeld;
@@ -317,7 +335,7 @@ class TrackComparer {
   // of them the occurrence-th with its ID there.
   void onlyIn(Side side, const SectorRun& run, std::int32_t from, std::int32_t count,
               std::int64_t occurrence) {
-    const std::size_t room = kMaxListedSectors - out_.sectors.size();
+    const std::size_t room = kMaxListedSectors - out_->sectors.size();
     const std::int32_t listed =
         static_cast<std::int32_t>(std::min(room, static_cast<std::size_t>(std::max(count, 0))));
     for (std::int32_t i = 0; i < listed; ++i) {
@@ -333,21 +351,17 @@ class TrackComparer {
       }
       add(std::move(d));
     }
-    out_.sectorCount += count - listed;
+    out_->sectorCount += count - listed;
   }
 
   // The second dump's sectors of the run that pair with none of the first's:
   // its k-th with an ID pairs where the first holds k of them.
-  void listSecondOnly(std::size_t run) {
-    const SectorRun& b = second_[run];
-    const std::uint32_t id = idOf(b.header);
-    std::int64_t& seen = secondSeen_[id];
-    const auto it = pairings_.find(id);
-    const std::int64_t paired = it == pairings_.end() ? 0 : it->second.firstCount;
-    const auto from =
-        static_cast<std::int32_t>(std::clamp<std::int64_t>(paired - seen, 0, b.count));
-    onlyIn(Side::second, b, from, b.count - from, seen + from + 1);
-    seen += b.count;
+  void listSecondOnly(const SectorRun& b) {
+    Pairing& p = pairing(idOf(b.header));
+    const auto from = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(p.firstCount - p.secondSeen, 0, b.count));
+    onlyIn(Side::second, b, from, b.count - from, p.secondSeen + from + 1);
+    p.secondSeen += b.count;
   }
 
   static SectorDifference sector(Side side, const SectorHeader& header, std::int64_t occurrence) {
@@ -359,42 +373,31 @@ class TrackComparer {
   }
 
   void add(SectorDifference d) {
-    ++out_.sectorCount;
-    if (out_.sectors.size() < kMaxListedSectors) out_.sectors.push_back(std::move(d));
+    ++out_->sectorCount;
+    if (out_->sectors.size() < kMaxListedSectors) out_->sectors.push_back(std::move(d));
   }
 
-  const Runs& first_;
-  const Runs& second_;
   DataComparer& data_;
-  TrackDifference& out_;
+  Runs first_, second_;
+  TrackDifference* out_ = nullptr;
   std::vector<Place> byId_;
-  std::unordered_map<std::uint32_t, Pairing> pairings_;
-  std::unordered_map<std::uint32_t, std::int64_t> secondSeen_;
+  std::vector<Pairing> pairings_;
   std::optional<std::pair<std::size_t, std::int32_t>> lastPartner_;
 };
 
 // ---- images ----
 
-// Room for the runs of one track's walk in each dump.
+// Room for the runs of one track's walk in each dump, left uncleared: only
+// what a walk writes is read. (Not make_unique_for_overwrite: emscripten's
+// library lacks it.)
 struct TrackRoom {
-  std::vector<SectorRun> first = std::vector<SectorRun>(DiskImage::kMaxWalkHeaders);
-  std::vector<SectorRun> second = std::vector<SectorRun>(DiskImage::kMaxWalkHeaders);
+  std::unique_ptr<SectorRun[]> first{new SectorRun[DiskImage::kMaxWalkHeaders]};
+  std::unique_ptr<SectorRun[]> second{new SectorRun[DiskImage::kMaxWalkHeaders]};
 };
 
-Runs listRuns(DiskImage& disk, std::int32_t track, std::vector<SectorRun>& room) {
-  const std::int32_t listed = disk.listSectorRuns(track, room);
-  return Runs(room.begin(), room.begin() + listed);
-}
-
-// Every sector of a track only one dump holds.
-TrackDifference trackOnlyIn(Side side, std::int32_t index, const Runs& runs, DataComparer& data) {
-  TrackDifference track;
-  track.index = index;
-  track.in = side;
-  const Runs none;
-  TrackComparer(side == Side::first ? runs : none, side == Side::second ? runs : none, data, track)
-      .compare();
-  return track;
+Runs listRuns(DiskImage& disk, std::int32_t track, const std::unique_ptr<SectorRun[]>& room) {
+  const std::span<SectorRun> all(room.get(), DiskImage::kMaxWalkHeaders);
+  return all.first(static_cast<std::size_t>(disk.listSectorRuns(track, all)));
 }
 
 HeaderValues headerOf(const DiskImage& disk) {
@@ -420,7 +423,7 @@ void compareHeaders(ImageDifference& image) {
 
 // Image k of both dumps, selected in each.
 ImageDifference compareImage(std::int32_t k, DiskImage& first, DiskImage& second,
-                             DataComparer& data, TrackRoom& room) {
+                             TrackComparer& comparer, TrackRoom& room) {
   ImageDifference image;
   image.position = k + 1;
   image.first = headerOf(first);
@@ -432,17 +435,13 @@ ImageDifference compareImage(std::int32_t k, DiskImage& first, DiskImage& second
     const bool inSecond = second.hasTrack(t);
     if (!inFirst && !inSecond) continue;
     TrackDifference track;
-    if (inFirst && inSecond) {
-      track.index = t;
-      const Runs a = listRuns(first, t, room.first);
-      const Runs b = listRuns(second, t, room.second);
-      TrackComparer(a, b, data, track).compare();
-      if (track.sectorCount == 0 && !track.reordered) continue;
-    } else if (inFirst) {
-      track = trackOnlyIn(Side::first, t, listRuns(first, t, room.first), data);
-    } else {
-      track = trackOnlyIn(Side::second, t, listRuns(second, t, room.second), data);
-    }
+    track.index = t;
+    // A track only one dump holds is compared with one that holds nothing.
+    const Runs a = inFirst ? listRuns(first, t, room.first) : Runs{};
+    const Runs b = inSecond ? listRuns(second, t, room.second) : Runs{};
+    track.in = !inSecond ? Side::first : !inFirst ? Side::second : Side::both;
+    comparer.compare(a, b, track);
+    if (track.sectorCount == 0 && !track.reordered && track.in == Side::both) continue;
     image.tracks.push_back(std::move(track));
   }
   return image;
@@ -547,7 +546,8 @@ std::vector<CutDifference> compareCuts(DiskImage& first, DiskImage& second, Cutt
 Comparison compareDumps(DiskImage& first, DiskImage& second, std::optional<Cutter> cutter) {
   Comparison comparison;
   DataComparer data(first, second);
-  const std::unique_ptr<TrackRoom> room(new TrackRoom);
+  TrackRoom room;
+  TrackComparer comparer(data);
   // Every track of every image of each in few passes: the walks below then
   // take their headers from the reader's memory.
   first.walkEveryTrack();
@@ -559,7 +559,7 @@ Comparison compareDumps(DiskImage& first, DiskImage& second, std::optional<Cutte
     const bool inSecond = second.selectImage(k);
     ImageDifference image;
     if (inFirst && inSecond) {
-      image = compareImage(k, first, second, data, *room);
+      image = compareImage(k, first, second, comparer, room);
       if (image.header.empty() && image.tracks.empty()) continue;
     } else if (inFirst || inSecond) {
       image = inFirst ? imageOnlyIn(Side::first, k, first) : imageOnlyIn(Side::second, k, second);

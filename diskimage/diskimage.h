@@ -139,11 +139,13 @@ struct RunPosition {
 
 // Like sectors in a row, as a walk over a track meets them: `count` sectors
 // with the same 16-byte header, the first one's data at dataPosition, each
-// next one's header right behind the data of the one before.
+// next one's header right behind the data of the one before. Left as it is
+// by default construction, as SectorHeader is: room for many costs nothing
+// until a walk writes it.
 struct SectorRun {
   SectorHeader header;
-  std::int64_t dataPosition = 0;
-  std::int32_t count = 0;
+  std::int64_t dataPosition;
+  std::int32_t count;
   std::int64_t stride() const { return std::int64_t{SectorHeader::kSize} + header.dataSize(); }
   // Where the data of the i-th sector of the run starts.
   std::int64_t dataOf(std::int32_t i) const { return dataPosition + i * stride(); }

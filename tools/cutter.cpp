@@ -21,47 +21,45 @@ int writtenFiles = 0;
 // The output file of the cut in progress; open only inside one cutFile call.
 std::FILE* outFile = nullptr;
 
-// The path of the image being read, as given on the command line.
-const char* imagePath = nullptr;
+// The image being read, as named on the command line; empty before it is opened.
+std::filesystem::path imageFile;
 
 // An output name may be the image itself, or a link to it: writing it would
 // destroy the very data being cut.
-bool namesTheImage(const char* fileName) {
+bool namesTheImage(const std::filesystem::path& output) {
   std::error_code error;
-  return imagePath != nullptr &&
-         std::filesystem::equivalent(nativePath(fileName), nativePath(imagePath), error);
+  return !imageFile.empty() && std::filesystem::equivalent(output, imageFile, error);
 }
 
-bool isRegularFile(const char* fileName) {
+bool isRegularFile(const std::filesystem::path& file) {
   std::error_code error;
-  return std::filesystem::is_regular_file(
-      std::filesystem::symlink_status(nativePath(fileName), error));
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error));
 }
 
 // Some C runtimes report a write that stopped short (a full disk) as done:
 // the size on disk is the last word. Only a regular file has one to check.
-bool holdsWholly(const char* fileName, std::size_t size) {
+bool holdsWholly(const std::filesystem::path& file, std::size_t size) {
   std::error_code error;
-  return !isRegularFile(fileName) ||
-         std::filesystem::file_size(nativePath(fileName), error) == size;
+  return !isRegularFile(file) || std::filesystem::file_size(file, error) == size;
 }
 
 // A file left shorter than its cut would pass for a good one. Only a regular
 // file is removed: a link or a device keeps its name.
-void removePartialFile(const char* fileName) {
+void removePartialFile(const std::filesystem::path& file) {
   std::error_code error;
-  if (isRegularFile(fileName)) std::filesystem::remove(nativePath(fileName), error);
+  if (isRegularFile(file)) std::filesystem::remove(file, error);
 }
 
 bool writeOutput(const char* fileName, std::span<const std::uint8_t> bytes) {
-  if (namesTheImage(fileName)) return false;
+  const std::filesystem::path output = nativePath(fileName);
+  if (namesTheImage(output)) return false;
   outFile = std::fopen(fileName, "wb");
   if (outFile == nullptr) return false;
   const bool wroteAll = std::fwrite(bytes.data(), 1, bytes.size(), outFile) == bytes.size();
   const bool closed = std::fclose(outFile) == 0;
   outFile = nullptr;
-  if (wroteAll && closed && holdsWholly(fileName, bytes.size())) return true;
-  removePartialFile(fileName);
+  if (wroteAll && closed && holdsWholly(output, bytes.size())) return true;
+  removePartialFile(output);
   return false;
 }
 
@@ -111,6 +109,6 @@ bool openImageFromCommandLine(int argc, char** argv, const char* usageLine) {
     printText(stderr, kOpenErrorText);
     return false;
   }
-  imagePath = argv[1];
+  imageFile = nativePath(argv[1]);
   return true;
 }

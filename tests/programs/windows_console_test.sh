@@ -16,6 +16,7 @@ cd "$work"
 export LC_ALL=C.UTF-8
 cp "$samples/game.d88" .
 cp "$disks/shift-jis-name.d88" ゲーム.d88
+cp "$disks/program.d88" program.d88
 failures=0
 trap '' PIPE
 
@@ -103,9 +104,18 @@ expect "d88info's error on the console" \
 Usage: d88info [--tracks|-t] d88file...
        d88info --check d88file...
        d88info --cuts marlrip|quenrip d88file...
+       d88info --compare [--cuts marlrip|quenrip] first.d88 second.d88
        d88info --json [--tracks] [--check|--cuts marlrip|quenrip] d88file...
-       d88info --help | --version" \
+       d88info --json --compare [--cuts marlrip|quenrip] first.d88 second.d88
+       d88info --help | --version
+A -- ends the options: every argument after it is a file." \
   "$(on_shared_console "'$programs/d88info.exe' --bogus ゲーム.d88")"
+
+expect "d88info's comparison of two names on the console" \
+"ゲーム.d88 and program.d88 differ: the header of image 1
+image 1 differs: its header
+  header: name \"ゲーム\" and \"PROGRAM\"" \
+  "$(on_shared_console "'$programs/d88info.exe' --compare ゲーム.d88 program.d88")"
 
 # ---- redirected: the bytes as they are, and no program waits ----
 

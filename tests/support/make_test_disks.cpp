@@ -2,7 +2,8 @@
 // test its programs, into the folder named on its command line: a program
 // disk damaged in each way that stops a run of either cutter, disks that show
 // each mark, each size and the most images, a campaign disk alone, a disk
-// with a Japanese name, and the largest crafted worst case of the benchmark.
+// with a Japanese name and the same disk with its own, and the largest
+// crafted worst case of the benchmark.
 #include <filesystem>
 #include <string>
 
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
         // "ゲーム" (game) in Shift-JIS, as Japanese disks name themselves.
         fixture::writeFile(dir / "shift-jis-name.d88",
                            disks::program().name("\x83\x51\x81\x5b\x83\x80").bytes());
+        // The same disk with its own name, to compare with it.
+        fixture::writeFile(dir / "program.d88", disks::program().bytes());
         fixture::writeFile(dir / "2d.d88", disks::ofSize("2D", 0x00, 80, 16, 1));
         fixture::writeFile(dir / "2dd.d88", disks::ofSize("2DD", 0x10, 160, 16, 1));
         fixture::writeFile(dir / "2hd.d88", disks::ofSize("2HD", 0x20, 154, 8, 3));

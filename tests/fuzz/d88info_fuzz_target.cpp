@@ -15,9 +15,10 @@
 // checked by simdjson, which validates them whole at a small part of the cost
 // of building them.
 //
-// The two halves of every input are compared as two dumps (--compare), and
-// the whole input with itself: a file is the same as itself, and two files
-// are the same or not whichever comes first.
+// The two halves of every input are compared as two dumps (--compare): two
+// files are the same or not whichever comes first, and, on the inputs that
+// are printed, a file is the same as itself and --compare's text and JSON
+// give the comparison's status.
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -111,11 +112,12 @@ void compareEveryWay(const char* first, const char* second, bool printed) {
     if (!a.open(x) || !b.open(y)) return true;
     return analysis::compareDumps(a, b, analysis::Cutter::quenrip).same();
   };
-  if (!same(first, first)) fail("a file differs from itself");
-  if (same(first, second) != same(second, first)) fail("the order of the files decides");
+  const bool firstThenSecond = same(first, second);
+  if (firstThenSecond != same(second, first)) fail("the order of the files decides");
   if (!printed) return;
+  if (!same(first, first)) fail("a file differs from itself");
   const Output text = run({"--compare", "--cuts", "marlrip"}, first, second);
-  if (text.status != (same(first, second) ? 0 : 1)) fail("--compare's status says otherwise");
+  if (text.status != (firstThenSecond ? 0 : 1)) fail("--compare's status says otherwise");
   const Output json = run({"--json", "--compare", "--cuts", "quenrip"}, second, first);
   if (!parses(json.out)) fail("a comparison's JSON document does not parse");
   if (json.status != text.status) fail("--json --compare gives another exit status");

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <utility>
 
 #include "analysis/disk_analysis.h"
@@ -35,9 +34,12 @@ std::size_t firstMismatch(const std::uint8_t* a, const std::uint8_t* b, std::siz
 class DataComparer {
  public:
   DataComparer(DiskImage& first, DiskImage& second) : first_(first), second_(second) {
-    const std::int64_t longest = std::max(first.fileSize(), second.fileSize());
-    slots_.assign(static_cast<std::size_t>(std::max<std::int64_t>(longest, 0) / kChunk + 1),
-                  kUnknown);
+    // Where a file's length can't be told, every place a sector's data can
+    // reach is looked at.
+    const bool lengthsKnown = first.fileSize() >= 0 && second.fileSize() >= 0;
+    const std::int64_t longest =
+        lengthsKnown ? std::max(first.fileSize(), second.fileSize()) : kFarthestData;
+    slots_.assign(static_cast<std::size_t>(longest / kChunk + 1), kUnknown);
   }
 
   struct Data {
@@ -96,6 +98,9 @@ class DataComparer {
 
  private:
   static constexpr std::int64_t kChunk = 4096;
+  // The reader reads nothing past 2^31 - 1; a sector's data starts there at
+  // the latest and holds at most 65,535 bytes.
+  static constexpr std::int64_t kFarthestData = std::int64_t{0x7FFFFFFF} + 0xFFFF;
   static constexpr std::int64_t kStretch = 256 * kChunk;
   static constexpr std::int32_t kUnknown = -1;
   static constexpr std::int32_t kAllSame = -2;

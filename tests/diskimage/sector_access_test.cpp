@@ -427,7 +427,9 @@ TEST_F(SectorAccess, SectorsAcrossTheEdgesOfTheReadWindowReadAsStored) {
   EXPECT_EQ(dest, run);
 }
 
-TEST_F(SectorAccess, ANewSelectionReadsWhatTheFileHoldsNow) {
+// Within one selection, data the read window holds is served from it; a new
+// selection reads what the file holds then.
+TEST_F(SectorAccess, DataComesFromTheWindowUntilANewSelectionReadsTheFileAnew) {
   const Bytes bytes = Image().track(0, fixture::standardTrack(0)).bytes();
   load(bytes);
   Bytes dest = buffer(256);
@@ -435,6 +437,8 @@ TEST_F(SectorAccess, ANewSelectionReadsWhatTheFileHoldsNow) {
   Bytes changed = bytes;
   std::fill_n(changed.begin() + fixture::kImageHeaderSize + fixture::kSectorHeaderSize, 256, 0x77);
   dir.write("disk.d88", changed);
+  ASSERT_EQ(readSector(0, 0, 0, 1, 1, dest, 256), 256);
+  EXPECT_EQ(dest, fixture::sectorData(0, 1));
   ASSERT_TRUE(disk.selectImage(0));
   ASSERT_EQ(readSector(0, 0, 0, 1, 1, dest, 256), 256);
   EXPECT_EQ(dest, Bytes(256, 0x77));
@@ -1608,21 +1612,4 @@ TEST_F(SectorAccess, ReadDataGivesTheFilesBytesUpToItsEnd) {
   disk.close();
   Bytes dest = buffer(4);
   EXPECT_EQ(disk.readData(0, dest), 0u);
-}
-
-// Within one selection, data the read window holds is served from it; a new
-// selection reads what the file holds then.
-TEST_F(SectorAccess, WithinOneSelectionDataComesFromTheWindowAsItWasRead) {
-  const Bytes bytes = Image().track(0, fixture::standardTrack(0)).bytes();
-  load(bytes);
-  Bytes dest = buffer(256);
-  ASSERT_EQ(readSector(0, 0, 0, 1, 1, dest, 256), 256);
-  Bytes changed = bytes;
-  std::fill_n(changed.begin() + fixture::kImageHeaderSize + fixture::kSectorHeaderSize, 256, 0x77);
-  dir.write("disk.d88", changed);
-  ASSERT_EQ(readSector(0, 0, 0, 1, 1, dest, 256), 256);
-  EXPECT_EQ(dest, fixture::sectorData(0, 1));
-  ASSERT_TRUE(disk.selectImage(0));
-  ASSERT_EQ(readSector(0, 0, 0, 1, 1, dest, 256), 256);
-  EXPECT_EQ(dest, Bytes(256, 0x77));
 }

@@ -3,23 +3,17 @@
 // with the reviewed output in tests/programs/golden/compare-NAME.txt and
 // .json (write them anew with RIP_UPDATE_GOLDEN=1, as the golden disks');
 // its exit statuses; and the traps that are no difference.
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "tests/fixture/disks.h"
+#include "tests/programs/golden_files.h"
 #include "tests/programs/program_test_support.h"
 #include "tools/cut_tables.h"
-
-#ifndef RIP_GOLDEN_DIR
-#error "RIP_GOLDEN_DIR names the folder of the golden files"
-#endif
 
 namespace {
 
@@ -28,8 +22,6 @@ using fixture::Image;
 using fixture::Sector;
 namespace disks = fixture::disks;
 using Json = nlohmann::ordered_json;
-
-constexpr std::size_t kStoredSector = fixture::kSectorHeaderSize + 256;
 
 // ---- the pairs ----
 
@@ -175,32 +167,25 @@ class ComparePairs : public rip_test::ProgramTest, public ::testing::WithParamIn
         all += "$ d88info";
         for (const std::string& arg : args) all += " " + arg;
         all += "\n";
-        all += json ? Json::parse(result.out).dump(1) + "\n" : result.out;
+        if (json) {
+          rip_test::layOut(Json::parse(result.out), all, 0);
+          all += "\n";
+        } else {
+          all += result.out;
+        }
         all += result.err + "(exit status " + std::to_string(result.exitStatus) + ")\n";
         EXPECT_EQ(result.exitStatus, GetParam().name == "same-disk" ? 0 : 1);
       }
     }
     return all;
   }
-
-  static void expectGolden(const std::string& actual, const std::string& fileName) {
-    const std::filesystem::path golden = std::filesystem::path(RIP_GOLDEN_DIR) / fileName;
-    if (std::getenv("RIP_UPDATE_GOLDEN") != nullptr) {
-      std::ofstream(golden, std::ios::binary) << actual;
-      return;
-    }
-    std::ifstream in(golden, std::ios::binary);
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(expected.str(), actual) << "differs from " << golden.string();
-  }
 };
 
 TEST_P(ComparePairs, D88infoSaysWhatWasReviewed) {
   dir.write("first.d88", GetParam().dump(false));
   dir.write("second.d88", GetParam().dump(true));
-  expectGolden(output(false), "compare-" + GetParam().name + ".txt");
-  expectGolden(output(true), "compare-" + GetParam().name + ".json");
+  rip_test::expectGolden(output(false), "compare-" + GetParam().name + ".txt");
+  rip_test::expectGolden(output(true), "compare-" + GetParam().name + ".json");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dumps, ComparePairs, ::testing::ValuesIn(kPairs),

@@ -9,12 +9,7 @@
 //   git diff tests/programs/golden/
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,12 +17,9 @@
 
 #include "analysis/findings.h"
 #include "tests/fixture/disks.h"
+#include "tests/programs/golden_files.h"
 #include "tests/programs/program_test_support.h"
 #include "tools/cut_tables.h"
-
-#ifndef RIP_GOLDEN_DIR
-#error "RIP_GOLDEN_DIR names the folder of the golden files"
-#endif
 
 namespace {
 
@@ -255,25 +247,6 @@ std::string commandLine(const std::vector<std::string>& args, const std::string&
   return line + " " + fileName;
 }
 
-// An object or array that holds only numbers, strings and the like stands on
-// one line; every other one has a line for each member.
-void layOut(const Json& value, std::string& out, std::size_t depth) {
-  const bool flat = std::none_of(value.begin(), value.end(),
-                                 [](const Json& member) { return member.is_structured(); });
-  if (!value.is_structured() || value.empty() || flat) {
-    out += value.dump();
-    return;
-  }
-  out += value.is_object() ? "{\n" : "[\n";
-  for (auto it = value.begin(); it != value.end(); ++it) {
-    if (it != value.begin()) out += ",\n";
-    out.append(2 * (depth + 1), ' ');
-    if (value.is_object()) out.append(Json(it.key()).dump()).append(": ");
-    layOut(*it, out, depth + 1);
-  }
-  out.append("\n").append(2 * depth, ' ').append(value.is_object() ? "}" : "]");
-}
-
 class Golden : public rip_test::ProgramTest, public ::testing::WithParamInterface<GoldenDisk> {
  protected:
   Golden() : ProgramTest("d88info") {}
@@ -309,42 +282,8 @@ class Golden : public rip_test::ProgramTest, public ::testing::WithParamInterfac
       all[commandLine(args, fileName)] = {{"status", result.exitStatus}, {"document", document}};
     }
     std::string out;
-    layOut(all, out, 0);
+    rip_test::layOut(all, out, 0);
     return out.append("\n");
-  }
-
-  // Compares with the golden file, or writes it anew when RIP_UPDATE_GOLDEN is set.
-  static void expectGolden(const std::string& actual, const std::string& fileName) {
-    const std::filesystem::path golden = std::filesystem::path(RIP_GOLDEN_DIR) / fileName;
-    if (std::getenv("RIP_UPDATE_GOLDEN") != nullptr) {
-      std::ofstream(golden, std::ios::binary) << actual;
-      return;
-    }
-    std::ifstream in(golden, std::ios::binary);
-    std::stringstream expected;
-    expected << in.rdbuf();
-    if (expected.str() == actual) return;
-    ADD_FAILURE() << "d88info's output differs from " << golden.string() << " ("
-                  << (in ? "the lines it says otherwise" : "no such file") << "):\n"
-                  << difference(golden, actual)
-                  << "\nIf the change is intended, write the golden files anew with "
-                     "RIP_UPDATE_GOLDEN=1 and review them (see the README).";
-  }
-
-  // What `diff -u` says of the golden file and the output, at most 60 lines.
-  static std::string difference(const std::filesystem::path& golden, const std::string& actual) {
-    rip_test::Workspace scratch;
-    const auto output = scratch / "output";
-    std::ofstream(output, std::ios::binary) << actual;
-    const std::string command =
-        "diff -u '" + golden.string() + "' '" + output.string() + "' | head -n 60";
-    std::string lines;
-    if (std::FILE* diff = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      while (std::fgets(buffer, sizeof buffer, diff) != nullptr) lines += buffer;
-      pclose(diff);
-    }
-    return lines;
   }
 };
 
@@ -354,8 +293,8 @@ TEST_P(Golden, D88infoSaysInEveryModeWhatWasReviewed) {
     GTEST_SKIP() << "Windows gives no file such a name";
   }
   if (disk.bytes) dir.write(disk.fileName, disk.bytes());
-  expectGolden(textOutput(), disk.name + ".txt");
-  expectGolden(jsonOutput(), disk.name + ".json");
+  rip_test::expectGolden(textOutput(), disk.name + ".txt");
+  rip_test::expectGolden(jsonOutput(), disk.name + ".json");
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, Golden, ::testing::ValuesIn(goldenDisks()),

@@ -73,7 +73,9 @@ Finding ofSector(FindingKind kind, const SectorHeader& s) {
 // capped on its own, with how many more of it right behind its last note.
 void noteMarks(TrackReport& track) {
   constexpr std::size_t kKinds = 3;
-  std::array<std::size_t, kKinds> listed{}, more{}, moreAt{};
+  std::vector<Finding> notes;
+  std::array<std::size_t, kKinds> more{}, lastNote{};
+  std::array<std::size_t, kKinds> listed{};
   for (const SectorHeader& s : track.sectors) {
     const std::array<std::optional<Finding>, kKinds> marks{
         s.density() == SectorHeader::kSingleDensity
@@ -89,20 +91,19 @@ void noteMarks(TrackReport& track) {
         ++more[k];
         continue;
       }
-      track.unusual.push_back(*marks[k]);
-      moreAt[k] = track.unusual.size();
+      notes.push_back(*marks[k]);
+      lastNote[k] = notes.size() - 1;
       ++listed[k];
     }
   }
-  // The latest place first, so that the earlier ones stay where they are.
-  std::array<std::size_t, kKinds> order{0, 1, 2};
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return moreAt[a] > moreAt[b]; });
-  for (const std::size_t k : order) {
-    if (more[k] == 0) continue;
-    track.unusual.insert(
-        track.unusual.begin() + static_cast<std::ptrdiff_t>(moreAt[k]),
-        {.kind = FindingKind::moreLikeIt, .count = static_cast<std::int64_t>(more[k])});
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    track.unusual.push_back(std::move(notes[i]));
+    for (std::size_t k = 0; k < kKinds; ++k) {
+      if (more[k] > 0 && lastNote[k] == i) {
+        track.unusual.push_back(
+            {.kind = FindingKind::moreLikeIt, .count = static_cast<std::int64_t>(more[k])});
+      }
+    }
   }
 }
 

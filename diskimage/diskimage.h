@@ -104,7 +104,6 @@ struct SectorHeader {
   static constexpr std::size_t kSize = 16;
   static constexpr std::int32_t kMaxSizeCode = 23;
   static constexpr std::uint8_t kSingleDensity = 0x40;
-  static constexpr std::uint8_t kDeletedData = 0x10;
   static constexpr std::size_t kSectorCountOffset = 4;
   static constexpr std::size_t kDensityOffset = 6;
   static constexpr std::size_t kDeletedMarkOffset = 7;

@@ -63,6 +63,6 @@ inline std::int32_t readCutRun(DiskImage& disk, const Cut& cut, std::span<std::u
   const std::int32_t delivered =
       disk.readSectors(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, total);
   // A run that stopped early must not carry what an earlier cut left behind.
-  std::fill(buffer.begin() + std::max(delivered, 0), buffer.begin() + total, std::uint8_t{0});
+  std::fill(buffer.begin() + delivered, buffer.begin() + total, std::uint8_t{0});
   return delivered;
 }

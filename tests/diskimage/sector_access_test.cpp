@@ -1539,9 +1539,11 @@ TEST_F(SectorAccess, ListSectorRunsGivesTheWalkAsRunsOfLikeSectorsAndWhereTheirD
   auto like = std::vector<Sector>(5, fixture::makeSector(0, 0, 1, 1, fixture::sectorData(0, 1)));
   like.push_back(fixture::makeSector(0, 0, 2, 1, fixture::sectorData(0, 2)));
   like.push_back(like.front());
+  // A row of like sectors longer than the read window, which a walk meets in pieces.
+  const std::vector<Sector> longRow(3000, fixture::makeSector(0, 0, 3, 0, Bytes(16, 0x5C)));
   const Bytes files[] = {one_pass::everyKindOfTrack(), one_pass::interleavedRuns(),
                          one_pass::longSectors(), stops::stopsDisk(),
-                         Image().track(0, like).track(1, endlessTrack()).bytes()};
+                         Image().track(0, like).track(1, endlessTrack()).track(2, longRow).bytes()};
   for (const Bytes& bytes : files) {
     for (const bool passFirst : {false, true}) {
       load(bytes);
@@ -1549,10 +1551,11 @@ TEST_F(SectorAccess, ListSectorRunsGivesTheWalkAsRunsOfLikeSectorsAndWhereTheirD
         disk.selectImage(k);
         if (passFirst && k == 0) disk.walkEveryTrack();
         for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) {
-          std::vector<SectorHeader> headers(DiskImage::kMaxWalkHeaders);
-          headers.resize(static_cast<std::size_t>(disk.listSectorHeaders(t, headers)));
+          // The runs first: without the pass, their walk is the first over the track.
           std::vector<SectorRun> runs(DiskImage::kMaxWalkHeaders);
           runs.resize(static_cast<std::size_t>(disk.listSectorRuns(t, runs)));
+          std::vector<SectorHeader> headers(DiskImage::kMaxWalkHeaders);
+          headers.resize(static_cast<std::size_t>(disk.listSectorHeaders(t, headers)));
           std::size_t i = 0;
           for (std::size_t run = 0; run < runs.size(); ++run) {
             const SectorRun& r = runs[run];
@@ -1612,4 +1615,42 @@ TEST_F(SectorAccess, ReadDataGivesTheFilesBytesUpToItsEnd) {
   disk.close();
   Bytes dest = buffer(4);
   EXPECT_EQ(disk.readData(0, dest), 0u);
+}
+
+// The pass walks every track of every image: afterwards every walk takes its
+// headers from it, until the file is opened again. The headers are changed
+// on disk after the pass; the walks still see the ones the pass read.
+TEST_F(SectorAccess, AfterWalkingEveryTrackEveryWalkTakesTheHeadersThatPassRead) {
+  const Bytes bytes =
+      fixture::join({Image().standardTracks(0, 1).track(163, fixture::standardTrack(163)).bytes(),
+                     Image().standardTracks(5, 6, 1).bytes()});
+  load(bytes);
+  const auto listed = [&] {
+    std::vector<std::vector<std::uint8_t>> ids;
+    for (std::int32_t k = 0; k < disk.imageCount(); ++k) {
+      disk.selectImage(k);
+      for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) {
+        std::vector<std::uint8_t> track(4 * 16);
+        track.resize(static_cast<std::size_t>(
+            disk.listSectorIds(t, track, static_cast<std::int32_t>(track.size()))));
+        ids.push_back(track);
+      }
+    }
+    return ids;
+  };
+  const auto before = listed();
+  Bytes renumbered = bytes;
+  for (std::size_t at = 0; at + fixture::kSectorHeaderSize <= renumbered.size(); ++at) {
+    // Every sector header: where a C, H, R, N of a standard track stands with N 1.
+    if (renumbered[at + 3] == 1 && renumbered[at + 2] >= 1 && renumbered[at + 2] <= 16 &&
+        renumbered[at + 4] == 16 && renumbered[at + 14] == 0 && renumbered[at + 15] == 1) {
+      renumbered[at + 2] = static_cast<std::uint8_t>(renumbered[at + 2] + 100);
+    }
+  }
+  load(bytes);
+  disk.walkEveryTrack();
+  dir.write("disk.d88", renumbered);
+  EXPECT_EQ(listed(), before);
+  load(renumbered);
+  EXPECT_NE(listed(), before);
 }

@@ -63,7 +63,7 @@ std::vector<Sector> repeated(bool second) {
 
 // Two dumps that differ in every way a sector, a track, a header or an
 // image can: the first holds two images, the second one, whose file ends
-// inside the last sector of track 9.
+// inside the last sector of track 9 (the last in the file).
 Bytes everyDifference(bool second) {
   Image image;
   image.name(second ? "SECOND" : "FIRST")
@@ -73,6 +73,10 @@ Bytes everyDifference(bool second) {
       .track(4, fixture::standardTrack(4, 1, 4))
       .track(5, repeated(second))
       .track(9, fixture::standardTrack(9, 1, 2));
+  // Track 8's first header ends its walk in the second: no sector there.
+  auto track8 = fixture::standardTrack(8, 1, 2);
+  if (second) track8.front().sectorCount = 0;
+  image.track(8, track8);
   // Track 4's sectors in another order; track 6 only in the first, 7 only in the second.
   if (second) {
     image.track(4, fixture::interleaved(fixture::standardTrack(4, 1, 4), 3))
@@ -100,13 +104,15 @@ Bytes programDisk(bool second) {
   return image.bytes();
 }
 
-// The program disk, and a copy whose track 46 R 5 holds other data (marlrip's
-// MUS00 runs through it) and whose track 48 is lost (its MUS01 starts there).
+// The program disk, and a copy whose track 46 R 5 to R 13 hold other data
+// (marlrip's MUS00 runs through them) and whose track 48 is lost (its MUS01
+// starts there).
 Bytes marlripFiles(bool second) {
   Image image = disks::program(disks::cutTracks());
   if (second) {
-    image.track(46, fixture::withDataStart(fixture::standardTrack(46), 5, Bytes{1, 2, 3}))
-        .trackOffset(48, 0);
+    auto track46 = fixture::standardTrack(46);
+    for (int r = 5; r <= 13; ++r) track46 = fixture::withDataStart(track46, r, Bytes{1, 2, 3});
+    image.track(46, track46).trackOffset(48, 0);
   }
   return image.bytes();
 }

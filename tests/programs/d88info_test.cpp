@@ -185,13 +185,16 @@ TEST_F(D88info, UnusualSectorsAreMarked) {
 }
 
 TEST_F(D88info, SizeCodesNoSectorCanHaveAreShownAsSuch) {
-  std::vector<Sector> track = fixture::standardTrack(0, 1, 3);
+  std::vector<Sector> track = fixture::standardTrack(0, 1, 5);
   for (Sector& s : track) s.n = 200;
   track[2].n = 24;
+  track[3].n = 23;
+  track[4].n = 0;
   const std::string out = outputFor(Image().track(0, track).bytes(), {"-t"});
   EXPECT_EQ(lineStarting(out, "  track 0 "),
-            "  track 0 (C 0 H 0): 3 sectors of an impossible size (N 200), R 1 2 3 | unusual: R 3 "
-            "has N 24 (an impossible size)");
+            "  track 0 (C 0 H 0): 5 sectors of an impossible size (N 200), R 1 2 3 4 5 | unusual: "
+            "R 3 has N 24 (an impossible size); R 4 has N 23 (1073741824 bytes); R 5 has N 0 "
+            "(128 bytes)");
 }
 
 TEST_F(D88info, MarksAtTheirBoundaries) {
@@ -318,6 +321,12 @@ TEST_F(D88info, SectorCountsStoredHighByteFirstAreNamed) {
 }
 
 TEST_F(D88info, AOneSidedDiskIsDescribedByCylinder) {
+  const std::string note =
+      "  note: a one-sided 1D disk's tracks are its cylinders; the cutters look for cylinder C "
+      "side H at track 2 x C + H, which doesn't fit it";
+  EXPECT_EQ(
+      lineStarting(outputFor(Image().media(0x30).standardTracks(0, 0).bytes(), {}), "  note: "),
+      note);
   Image image = Image().media(0x40);
   for (int cylinder = 0; cylinder < 3; ++cylinder) {
     std::vector<Sector> sectors;

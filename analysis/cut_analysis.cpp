@@ -82,8 +82,8 @@ std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table,
     outcome.fromDisk = std::clamp(outcome.delivered - cut.skip, 0, cut.length);
     if (outcome.delivered < cut.skip + cut.length) outcome.stop = teller.lastStop(disk);
     if (outcome.written()) {
-      const auto file = buffer.subspan(static_cast<std::size_t>(cut.skip),
-                                       static_cast<std::size_t>(cut.length));
+      const auto file =
+          buffer.subspan(static_cast<std::size_t>(cut.skip), static_cast<std::size_t>(cut.length));
       outcome.bytes.assign(file.begin(), file.end());
     }
     outcomes.push_back(std::move(outcome));

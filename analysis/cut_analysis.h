@@ -38,10 +38,10 @@ struct SectorStop {
 
 struct CutOutcome {
   const Cut* cut = nullptr;
-  std::int32_t delivered = 0;      // what the run delivered, as the program reads it
-  std::int32_t fromDisk = 0;       // of the file's bytes, those that come from the disk
-  std::optional<SectorStop> stop;  // where and why the run stopped short
-  std::vector<std::uint8_t> bytes; // the file as the program writes it, where it writes one
+  std::int32_t delivered = 0;       // what the run delivered, as the program reads it
+  std::int32_t fromDisk = 0;        // of the file's bytes, those that come from the disk
+  std::optional<SectorStop> stop;   // where and why the run stopped short
+  std::vector<std::uint8_t> bytes;  // the file as the program writes it, where it writes one
   bool written() const { return delivered > 0; }
   std::int32_t zeros() const { return written() ? cut->length - fromDisk : 0; }
 };

@@ -313,6 +313,24 @@ TEST_F(Compare, ATrackListsAtMostTheBoundAndCountsTheRest) {
   EXPECT_NE(text.out.find("  and 1010 more differences\n"), std::string::npos);
 }
 
+// Three or more images in a row are named as a range on the first line.
+TEST_F(Compare, ImagesInARowAreNamedAsARange) {
+  const auto file = [](const std::vector<std::string>& names) {
+    Bytes all;
+    for (const std::string& name : names) {
+      const Bytes image = Image().name(name).bytes();
+      all.insert(all.end(), image.begin(), image.end());
+    }
+    return all;
+  };
+  dir.write("a.d88", file({"A", "B", "C", "D", "E", "F", "G"}));
+  dir.write("b.d88", file({"a", "b", "c", "D", "e", "f", "G", "H"}));
+  const auto result = run({"--compare", "a.d88", "b.d88"});
+  EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+            "a.d88 and b.d88 differ: the headers of images 1 to 3, 5 and 6; image 8 only in the "
+            "second");
+}
+
 TEST_F(Compare, ADoubleDashEndsTheOptions) {
   const Bytes disk = Image().name("DASH").standardTracks(0, 0).bytes();
   dir.write("-disk.d88", disk);

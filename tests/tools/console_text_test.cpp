@@ -25,6 +25,12 @@ const Split kSplits[] = {
     // The trail byte 5C is a backslash in ASCII, not the start of a character.
     {"a trail byte like a backslash", "\x83\x5c\x83\x5c", 3, TextEncoding::shiftJis, 2},
     {"half-width katakana are one byte", "\xb7\xac\xdd", 2, TextEncoding::shiftJis, 2},
+    // The lead bytes end at 9F and start again at E0, around the katakana.
+    {"the last lead byte before the katakana", "\x9f\x40\x9f\x40", 3, TextEncoding::shiftJis, 2},
+    {"a byte after the lead bytes", "a\xa0\xa0", 2, TextEncoding::shiftJis, 2},
+    {"the first lead byte after the katakana", "\xe0\x40\xe0\x40", 3, TextEncoding::shiftJis, 2},
+    {"the last lead byte", "\xfc\x40\xfc\x40", 3, TextEncoding::shiftJis, 2},
+    {"a byte after the last lead byte", "a\xfd\xfd", 2, TextEncoding::shiftJis, 2},
     {"UTF-8 inside a character", "a\xe3\x82\xb2\xe3\x83\xbc", 3, TextEncoding::utf8, 1},
     {"UTF-8 before a character", "a\xe3\x82\xb2\xe3\x83\xbc", 4, TextEncoding::utf8, 4},
     {"UTF-8 with a lead byte at the room", "a\xe3\x82\xb2\xe3\x83", 5, TextEncoding::utf8, 4},

@@ -17,6 +17,7 @@ export LC_ALL=C.UTF-8
 cp "$samples/game.d88" .
 cp "$disks/shift-jis-name.d88" ゲーム.d88
 cp "$disks/program.d88" program.d88
+cp "$disks/no-image.d88" "$disks/campaign-only.d88" .
 failures=0
 trap '' PIPE
 
@@ -158,12 +159,20 @@ Press Enter to close this window." \
   "$(printf '%s' "$own_shown" | sed '/^$/d')"
 expect "marlrip's status without a file" 1 "$own_status"
 
-# A run that wrote nothing names no folder.
+# A run that wrote nothing names no folder; one file is enough to name it.
 in_own_window "'$programs/d88info.exe' ゲーム.d88"
 expect "d88info in its own window" \
 "$listing
 Press Enter to close this window." \
   "$(printf '%s' "$own_shown" | sed '/^$/d')"
+for program in marlrip quenrip; do
+  in_own_window "'$programs/$program.exe' no-image.d88"
+  expect "$program on a file with no image in its own window" "Press Enter to close this window." \
+    "$(printf '%s' "$own_shown" | sed '/^$/d')"
+done
+in_own_window "'$programs/quenrip.exe' campaign-only.d88"
+expect "quenrip writing one file in its own window" "The files are in the folder $folder" \
+  "$(printf '%s' "$own_shown" | grep '^The files')"
 
 [ "$failures" -eq 0 ] && echo "All console checks passed."
 exit "$failures"

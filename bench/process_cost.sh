@@ -116,18 +116,24 @@ for row in "${runs[@]}"; do
   echo
 done
 
+# The comparison is measured on this build alone; a run of a few ms is the
+# best of 20, as the two are set against each other.
+before=""
+width=9
 echo
-echo "d88info --compare, wall time in ms (best of ${RUNS:-3}${before:+, before>after}):"
-printf "  %-44s %${width}s\n" "d88info on standard.d88" "$(best_ms d88info standard.d88)"
-printf "  %-44s %${width}s\n" "d88info --compare standard.d88 standard-changed.d88" \
-  "$(best_ms d88info --compare standard.d88 standard-changed.d88)"
-printf "  %-44s %${width}s %${width}s %${width}s %${width}s\n" "mode on input at 64 MiB and its changed copy" \
-  text "--cuts quenrip" "--json" "lines"
+echo "d88info --compare, wall time in ms:"
+standard=$(RUNS=20 best_ms d88info standard.d88)
+compared=$(RUNS=20 best_ms d88info --compare standard.d88 standard-changed.d88)
+printf "  %-52s %${width}s\n" "d88info on standard.d88 (best of 20)" "$standard" \
+  "d88info --compare standard.d88 standard-changed.d88" "$compared"
+printf "  %-52s %${width}s\n" "ratio" "$(ratio "${compared/./}" "${standard/./}")"
+printf "  %-52s %${width}s %${width}s %${width}s %${width}s\n" \
+  "on input at 64 MiB and its changed copy (best of ${RUNS:-3})" text "--cuts q" "--json" "lines"
 for input in long-run-quenrip overlap-quenrip overlap-1K-quenrip overlap-4K-quenrip \
   overlap-16K-quenrip interleaved-quenrip spread-tracks interleaved-cuts; do
   pair=("$input-64M.d88" "$input-changed-64M.d88")
   lines=$("$build/d88info" --compare --cuts quenrip "${pair[@]}" | wc -l || true)
-  printf "  %-44s %${width}s %${width}s %${width}s %${width}s\n" "$input" \
+  printf "  %-52s %${width}s %${width}s %${width}s %${width}s\n" "$input" \
     "$(best_ms d88info --compare "${pair[@]}")" \
     "$(best_ms d88info --compare --cuts quenrip "${pair[@]}")" \
     "$(best_ms d88info --json --compare --cuts marlrip "${pair[@]}")" "$lines"

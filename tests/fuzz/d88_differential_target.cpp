@@ -259,6 +259,32 @@ class Comparison {
     same("listSectorIds", op, [&](auto& from, std::span<std::uint8_t> dest) {
       return from.listSectorIds(op.track, dest, op.size);
     });
+    runs(op);
+  }
+
+  // The walk as runs of like sectors: sector by sector, the model's walk,
+  // each with its data where the model finds it; the data of the first and
+  // the last read as the model reads it.
+  void runs(const Op& op) {
+    static std::array<SectorRun, DiskImage::kMaxWalkHeaders> listed;
+    const auto count = static_cast<std::size_t>(reader_.listSectorRuns(op.track, listed));
+    const std::vector<std::int64_t> positions = model_.hasTrack(op.track)
+                                                    ? model_.walkDataPositions(op.track)
+                                                    : std::vector<std::int64_t>{};
+    std::size_t i = 0;
+    bool agree = true;
+    for (std::size_t run = 0; agree && run < count; ++run) {
+      for (std::int32_t s = 0; agree && s < listed[run].count; ++s, ++i) {
+        agree = i < positions.size() && listed[run].dataOf(s) == positions[i];
+      }
+    }
+    check(agree && i == positions.size(), "listSectorRuns", op.image, op.track);
+    for (const std::size_t at : {std::size_t{0}, positions.size() - 1}) {
+      if (at >= positions.size()) continue;
+      same("readData", op, [&](auto& from, std::span<std::uint8_t> dest) {
+        return from.readData(positions[at], dest);
+      });
+    }
   }
 
   void sector(const Op& op) {
@@ -280,6 +306,9 @@ class Comparison {
   // Every track of the selected image listed in one pass: each as the model's
   // own walk lists it.
   void everyTrack(std::int32_t k) {
+    // The walks of every track of every image first: nothing they read may
+    // change a result.
+    reader_.walkEveryTrack();
     constexpr std::size_t kPerTrack = kListBudget / 4;
     static std::array<SectorHeader, kPerTrack * DiskImage::kTrackCount> headers;
     std::array<std::int32_t, DiskImage::kTrackCount> counts{};

@@ -114,6 +114,15 @@ std::vector<std::array<std::uint8_t, 4>> PlainReader::walkIds(std::int32_t track
   return ids;
 }
 
+std::vector<std::int64_t> PlainReader::walkDataPositions(std::int32_t track) const {
+  std::vector<std::int64_t> positions;
+  walk(track, [&](const Header& header) {
+    positions.push_back(header.dataPosition);
+    return true;
+  });
+  return positions;
+}
+
 std::int32_t PlainReader::readSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                      std::int32_t r, std::int32_t n, std::span<std::uint8_t> dest,
                                      std::int32_t size) {

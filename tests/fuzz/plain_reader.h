@@ -53,6 +53,12 @@ class PlainReader {
 
   // The first `most` sector IDs (C, H, R, N) a walk over the track meets, in order.
   std::vector<std::array<std::uint8_t, 4>> walkIds(std::int32_t track, std::size_t most) const;
+  // Where the data of each header a walk over the track meets starts, in order.
+  std::vector<std::int64_t> walkDataPositions(std::int32_t track) const;
+  // Up to dest.size() of the file's bytes from the position; returns how many.
+  std::size_t readData(std::int64_t position, std::span<std::uint8_t> dest) const {
+    return copyFrom(position, dest);
+  }
 
  private:
   struct Header {

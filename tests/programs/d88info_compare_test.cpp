@@ -292,6 +292,27 @@ TEST_F(Compare, AFileThatEndsInsideASectorDiffersFromAWholeOne) {
   EXPECT_EQ(run({"--compare", "cut.d88", "cut-too.d88"}).exitStatus, 0);
 }
 
+// Like sectors in a row at the same places in both files: the one whose data
+// differs is named by its place among them.
+TEST_F(Compare, ASectorAmongLikeOnesIsNamedByItsOccurrence) {
+  const std::vector<Sector> like(4, fixture::makeSector(0, 0, 1, 1, Bytes(256, 0x11)));
+  const Bytes first = Image().track(0, like).bytes();
+  Bytes second = first;
+  // The third sector's data, byte 10.
+  second[fixture::kImageHeaderSize + 2 * (fixture::kSectorHeaderSize + 256) +
+         fixture::kSectorHeaderSize + 10] = 0x22;
+  dir.write("a.d88", first);
+  dir.write("b.d88", second);
+  const auto text = run({"--compare", "a.d88", "b.d88"});
+  EXPECT_NE(text.out.find("  track 0 (C 0 H 0) R 1 N 1, the 3rd with this ID: data differs from "
+                          "byte 10\n"),
+            std::string::npos)
+      << text.out;
+  const auto json = run({"--json", "--compare", "a.d88", "b.d88"});
+  EXPECT_EQ(Json::parse(json.out)["comparison"]["images"][0]["tracks"][0]["sectors"].dump(),
+            R"([{"c":0,"h":0,"r":1,"n":1,"occurrence":3,"in":"both","differs":["data"]}])");
+}
+
 // Every difference past the listing's bound is counted, not listed.
 TEST_F(Compare, ATrackListsAtMostTheBoundAndCountsTheRest) {
   std::vector<Sector> many;

@@ -409,10 +409,6 @@ HeaderValues headerOf(const DiskImage& disk) {
   return {disk.diskName(), disk.mediaType(), disk.writeProtect(), disk.imageSize()};
 }
 
-bool oneSided(std::int32_t media) {
-  return media == ImageHeader::kMedia1D || media == ImageHeader::kMedia1DD;
-}
-
 void compareHeaders(ImageDifference& image) {
   const HeaderValues& a = image.first;
   const HeaderValues& b = image.second;
@@ -433,7 +429,7 @@ ImageDifference compareImage(std::int32_t k, DiskImage& first, DiskImage& second
   image.position = k + 1;
   image.first = headerOf(first);
   image.second = headerOf(second);
-  image.oneSided = oneSided(image.first.media);
+  image.oneSided = isOneSided(image.first.media);
   compareHeaders(image);
   for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) {
     const bool inFirst = first.hasTrack(t);
@@ -458,7 +454,6 @@ ImageDifference imageOnlyIn(Side side, std::int32_t k, const DiskImage& disk) {
   image.position = k + 1;
   image.in = side;
   (side == Side::first ? image.first : image.second) = headerOf(disk);
-  image.oneSided = oneSided(disk.mediaType());
   return image;
 }
 

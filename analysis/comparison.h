@@ -69,7 +69,7 @@ struct HeaderValues {
 struct ImageDifference {
   std::int32_t position = 0;  // from 1
   Side in = Side::both;
-  bool oneSided = false;  // as the first dump that holds it says: how tracks are named
+  bool oneSided = false;  // as the first dump's media says: how its tracks are named
   std::vector<HeaderField> header;
   HeaderValues first, second;
   std::vector<TrackDifference> tracks;

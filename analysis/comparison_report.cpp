@@ -96,9 +96,9 @@ std::string summary(const Comparison& comparison) {
 }
 
 std::string trackName(const ImageDifference& image, std::int32_t index) {
-  const std::int32_t cylinder = image.oneSided ? index : index / 2;
-  std::string text = "track " + number(index) + " (C " + number(cylinder);
-  if (!image.oneSided) text += " H " + number(index % 2);
+  const TrackPlace place = trackPlace(index, image.oneSided);
+  std::string text = "track " + number(index) + " (C " + number(place.cylinder);
+  if (!image.oneSided) text += " H " + number(place.side);
   return text + ")";
 }
 
@@ -118,9 +118,8 @@ std::string ordinal(std::int64_t n) {
 std::string sectorName(const ImageDifference& image, std::int32_t track,
                        const SectorDifference& s) {
   std::string text = trackName(image, track) + " R " + number(s.id[2]) + " N " + number(s.id[3]);
-  const std::int32_t cylinder = image.oneSided ? track : track / 2;
-  const std::int32_t side = image.oneSided ? 0 : track % 2;
-  if (s.id[0] != cylinder || s.id[1] != side) {
+  const TrackPlace place = trackPlace(track, image.oneSided);
+  if (s.id[0] != place.cylinder || s.id[1] != place.side) {
     text += " (its ID says C " + number(s.id[0]) + " H " + number(s.id[1]) + ")";
   }
   if (s.occurrence > 1) text += ", the " + ordinal(s.occurrence) + " with this ID";

@@ -185,8 +185,9 @@ TrackReport analyseTrack(DiskImage& disk, const ImageReport& image, std::int32_t
                          std::int64_t fileSize, std::span<const SectorHeader> walked) {
   TrackReport track;
   track.index = t;
-  track.cylinder = image.oneSided ? t : t / 2;
-  track.side = image.oneSided ? 0 : t % 2;
+  const TrackPlace place = trackPlace(t, image.oneSided);
+  track.cylinder = place.cylinder;
+  track.side = place.side;
   track.start = image.start + disk.trackTableEntry(t);
   std::size_t listed = std::min(walked.size(), kMaxListedSectors);
   if (const std::int32_t meant = countStoredHighByteFirst(walked); meant > 0) {
@@ -289,6 +290,14 @@ void checkChain(ImageReport& image, std::int64_t fileSize) {
 
 }  // namespace
 
+bool isOneSided(std::int32_t media) {
+  return media == ImageHeader::kMedia1D || media == ImageHeader::kMedia1DD;
+}
+
+TrackPlace trackPlace(std::int32_t track, bool oneSided) {
+  return oneSided ? TrackPlace{track, 0} : TrackPlace{track / 2, track % 2};
+}
+
 ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize) {
   ImageReport image;
   image.position = k + 1;
@@ -298,7 +307,7 @@ ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize)
   image.media = disk.mediaType();
   image.writeProtect = disk.writeProtect();
   image.diskSize = disk.imageSize();
-  image.oneSided = image.media == ImageHeader::kMedia1D || image.media == ImageHeader::kMedia1DD;
+  image.oneSided = isOneSided(image.media);
   checkChain(image, fileSize);
   if (hasShortTrackTable(disk)) {
     image.tableLength = kShortTableLength;

@@ -313,6 +313,20 @@ TEST_F(Compare, ASectorAmongLikeOnesIsNamedByItsOccurrence) {
             R"([{"c":0,"h":0,"r":1,"n":1,"occurrence":3,"in":"both","differs":["data"]}])");
 }
 
+// A one-sided disk's tracks are its cylinders, and so they are named.
+TEST_F(Compare, AOneSidedDisksSectorsAreNamedByCylinder) {
+  const auto disk = [](std::uint8_t mark) {
+    std::vector<Sector> track{fixture::makeSector(2, 0, 1, 1, Bytes(256, mark))};
+    return Image().media(0x40).track(2, track).bytes();
+  };
+  dir.write("a.d88", disk(0x11));
+  dir.write("b.d88", disk(0x22));
+  const auto text = run({"--compare", "a.d88", "b.d88"});
+  EXPECT_NE(text.out.find("\n  track 2 (C 2) R 1 N 1: data differs from byte 0\n"),
+            std::string::npos)
+      << text.out;
+}
+
 // Every difference past the listing's bound is counted, not listed.
 TEST_F(Compare, ATrackListsAtMostTheBoundAndCountsTheRest) {
   std::vector<Sector> many;

@@ -78,16 +78,16 @@ class DataComparer {
   // The bytes one file holds of a sector's data.
   std::int64_t held(bool inFirst, std::int64_t position, std::uint16_t size) {
     DiskImage& disk = inFirst ? first_ : second_;
-    return static_cast<std::int64_t>(disk.readData(position, std::span(firstBytes_).first(size)));
+    return static_cast<std::int64_t>(disk.readData(position, firstBytes_.first(size)));
   }
 
   Data compare(std::int64_t first, std::uint16_t firstSize, std::int64_t second,
                std::uint16_t secondSize) {
     Data data;
     data.firstHeld =
-        static_cast<std::int64_t>(first_.readData(first, std::span(firstBytes_).first(firstSize)));
-    data.secondHeld = static_cast<std::int64_t>(
-        second_.readData(second, std::span(secondBytes_).first(secondSize)));
+        static_cast<std::int64_t>(first_.readData(first, firstBytes_.first(firstSize)));
+    data.secondHeld =
+        static_cast<std::int64_t>(second_.readData(second, secondBytes_.first(secondSize)));
     const auto common = static_cast<std::size_t>(std::min(data.firstHeld, data.secondHeld));
     const std::size_t differs = firstMismatch(firstBytes_.data(), secondBytes_.data(), common);
     if (differs < common || data.firstHeld != data.secondHeld) {
@@ -139,8 +139,8 @@ class DataComparer {
 
   std::int32_t readChunk(std::int64_t chunkStart) {
     const auto chunk = static_cast<std::size_t>(kChunk);
-    const std::size_t a = first_.readData(chunkStart, std::span(firstBytes_).first(chunk));
-    const std::size_t b = second_.readData(chunkStart, std::span(secondBytes_).first(chunk));
+    const std::size_t a = first_.readData(chunkStart, firstBytes_.first(chunk));
+    const std::size_t b = second_.readData(chunkStart, secondBytes_.first(chunk));
     if (a == b && std::memcmp(firstBytes_.data(), secondBytes_.data(), a) == 0) return kAllSame;
     Masks masks{};
     bool any = false;
@@ -166,9 +166,13 @@ class DataComparer {
   std::vector<std::int32_t> slots_;      // by chunk: kUnknown, kAllSame or its masks
   std::vector<std::int32_t> stretches_;  // by stretch: kUnknown, kAllSame or 0 where some differ
   std::vector<Masks> masks_;
-  // Room for the longest data a sector header can give.
-  std::vector<std::uint8_t> firstBytes_ = std::vector<std::uint8_t>(0x10000);
-  std::vector<std::uint8_t> secondBytes_ = std::vector<std::uint8_t>(0x10000);
+  // Room for the longest data a sector header can give, left uncleared: only
+  // what a read delivers is compared.
+  static constexpr std::size_t kRoom = 0x10000;
+  std::unique_ptr<std::uint8_t[]> firstRoom_{new std::uint8_t[kRoom]};
+  std::unique_ptr<std::uint8_t[]> secondRoom_{new std::uint8_t[kRoom]};
+  std::span<std::uint8_t, kRoom> firstBytes_{firstRoom_.get(), kRoom};
+  std::span<std::uint8_t, kRoom> secondBytes_{secondRoom_.get(), kRoom};
 };
 
 // ---- sectors by ID ----
@@ -227,7 +231,9 @@ class TrackComparer {
     bool operator<(const Pairing& other) const { return id < other.id; }
   };
 
-  // The second dump's runs by ID, and a pairing for every ID of either dump.
+  // The second dump's runs by ID, and a pairing for every ID of either dump:
+  // those of the second with the stretch of byId_ that holds them, those
+  // only the first holds with none.
   void placeById() {
     byId_.clear();
     for (std::size_t run = 0; run < second_.size(); ++run) {
@@ -235,20 +241,27 @@ class TrackComparer {
     }
     std::sort(byId_.begin(), byId_.end());
     pairings_.clear();
-    for (const Runs runs : {first_, second_}) {
-      for (const SectorRun& run : runs) pairings_.push_back({.id = idOf(run.header)});
+    for (std::size_t i = 0; i < byId_.size(); ++i) {
+      if (i > 0 && byId_[i].id == byId_[i - 1].id) {
+        pairings_.back().end = i + 1;
+      } else {
+        pairings_.push_back({.id = byId_[i].id, .next = i, .end = i + 1});
+      }
     }
+    const std::size_t inSecond = pairings_.size();
+    for (const SectorRun& run : first_) {
+      const std::uint32_t id = idOf(run.header);
+      const auto held =
+          std::lower_bound(pairings_.begin(), pairings_.begin() + inSecond, Pairing{.id = id});
+      if (held == pairings_.begin() + inSecond || held->id != id) {
+        pairings_.push_back({.id = id, .next = byId_.size(), .end = byId_.size()});
+      }
+    }
+    if (pairings_.size() == inSecond) return;
     std::sort(pairings_.begin(), pairings_.end());
     pairings_.erase(std::unique(pairings_.begin(), pairings_.end(),
                                 [](const Pairing& a, const Pairing& b) { return a.id == b.id; }),
                     pairings_.end());
-    for (Pairing& p : pairings_) {
-      const auto range =
-          std::equal_range(byId_.begin(), byId_.end(), Place{p.id, 0},
-                           [](const Place& a, const Place& b) { return a.id < b.id; });
-      p.next = static_cast<std::size_t>(range.first - byId_.begin());
-      p.end = static_cast<std::size_t>(range.second - byId_.begin());
-    }
   }
 
   Pairing& pairing(std::uint32_t id) {

@@ -4,7 +4,6 @@
 #include <array>
 #include <map>
 #include <memory>
-#include <optional>
 #include <span>
 #include <utility>
 
@@ -73,25 +72,26 @@ Finding ofSector(FindingKind kind, const SectorHeader& s) {
 // capped on its own, with how many more of it right behind its last note.
 void noteMarks(TrackReport& track) {
   constexpr std::size_t kKinds = 3;
+  const auto marked = [](std::size_t kind, const SectorHeader& s) {
+    return kind == 0   ? s.density() == SectorHeader::kSingleDensity
+           : kind == 1 ? s.deletedMark() != 0
+                       : s.status() != 0;
+  };
+  const auto note = [](std::size_t kind, const SectorHeader& s) {
+    return kind == 0   ? ofSector(FindingKind::singleDensity, s)
+           : kind == 1 ? ofSector(FindingKind::deletedData, s)
+                       : Finding{.kind = FindingKind::status, .r = s.r(), .value = s.status()};
+  };
   std::vector<Finding> notes;
-  std::array<std::size_t, kKinds> more{}, lastNote{};
-  std::array<std::size_t, kKinds> listed{};
+  std::array<std::size_t, kKinds> listed{}, more{}, lastNote{};
   for (const SectorHeader& s : track.sectors) {
-    const std::array<std::optional<Finding>, kKinds> marks{
-        s.density() == SectorHeader::kSingleDensity
-            ? std::optional(ofSector(FindingKind::singleDensity, s))
-            : std::nullopt,
-        s.deletedMark() != 0 ? std::optional(ofSector(FindingKind::deletedData, s)) : std::nullopt,
-        s.status() != 0
-            ? std::optional<Finding>({.kind = FindingKind::status, .r = s.r(), .value = s.status()})
-            : std::nullopt};
     for (std::size_t k = 0; k < kKinds; ++k) {
-      if (!marks[k]) continue;
+      if (!marked(k, s)) continue;
       if (listed[k] == kNotesOfAKind) {
         ++more[k];
         continue;
       }
-      notes.push_back(*marks[k]);
+      notes.push_back(note(k, s));
       lastNote[k] = notes.size() - 1;
       ++listed[k];
     }

@@ -312,8 +312,9 @@ class TrackComparer {
       const std::int64_t end = a.dataOf(aFrom + length - 1) + aSize;
       for (std::int64_t at = aStart; (at = data_.firstDifference(at, end)) >= 0;) {
         const auto i = static_cast<std::int32_t>((at - aStart) / a.stride());
-        if ((at - aStart) % a.stride() < aSize)
-          pairSector(a, aFrom + i, b, bFrom + i, 0, occurrence + i);
+        if ((at - aStart) % a.stride() < aSize) {
+          addPair(a, aFrom + i, b, bFrom + i, 0, occurrence + i);
+        }
         at = a.dataOf(aFrom + i + 1);
       }
       return;
@@ -332,9 +333,18 @@ class TrackComparer {
   // in `fields`.
   void pairSector(const SectorRun& a, std::int32_t i, const SectorRun& b, std::int32_t j,
                   std::uint8_t fields, std::int64_t occurrence) {
+    if (fields == 0 &&
+        data_.same(a.dataOf(i), a.header.dataSize(), b.dataOf(j), b.header.dataSize())) {
+      return;
+    }
+    addPair(a, i, b, j, fields, occurrence);
+  }
+
+  // The pair as a difference, with how its data differs where it is listed.
+  void addPair(const SectorRun& a, std::int32_t i, const SectorRun& b, std::int32_t j,
+               std::uint8_t fields, std::int64_t occurrence) {
     const std::uint16_t aSize = a.header.dataSize();
     const std::uint16_t bSize = b.header.dataSize();
-    if (fields == 0 && data_.same(a.dataOf(i), aSize, b.dataOf(j), bSize)) return;
     SectorDifference d = sector(Side::both, a.header, occurrence);
     d.first = a.header;
     d.second = b.header;

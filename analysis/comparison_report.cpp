@@ -97,9 +97,7 @@ std::string summary(const Comparison& comparison) {
 
 std::string trackName(const ImageDifference& image, std::int32_t index) {
   const TrackPlace place = trackPlace(index, image.oneSided);
-  std::string text = "track " + number(index) + " (C " + number(place.cylinder);
-  if (!image.oneSided) text += " H " + number(place.side);
-  return text + ")";
+  return trackText(index, place.cylinder, place.side, image.oneSided);
 }
 
 std::string ordinal(std::int64_t n) {
@@ -293,11 +291,6 @@ class ImageLines {
   std::int64_t more_ = 0;
 };
 
-std::string runPosition(const RunPosition& at) {
-  return "track " + number(at.track) + " (C " + number(at.c) + " H " + number(at.h) + ") R " +
-         number(at.r);
-}
-
 std::string cutLine(const CutDifference& cut) {
   std::string text = std::string(cut.cut->fileName) + ": ";
   if (cut.in != Side::both) return text + "written from " + sideText(cut.in) + " only";
@@ -308,7 +301,8 @@ std::string cutLine(const CutDifference& cut) {
             plural(static_cast<std::int64_t>(cut.sectors.size()), "sector", "sectors") + ": ";
     std::vector<std::string> named;
     for (std::size_t i = 0; i < std::min(cut.sectors.size(), kCutSectorsNamed); ++i) {
-      named.push_back(runPosition(cut.sectors[i]));
+      const RunPosition& at = cut.sectors[i];
+      named.push_back(runPositionText(at.track, at.c, at.h, at.r));
     }
     if (cut.sectors.size() > kCutSectorsNamed) {
       named.push_back("and " +
@@ -377,14 +371,7 @@ void writeCut(JsonWriter& json, const CutDifference& cut, Cutter cutter) {
   json.string("in", sideWord(cut.in));
   json.boolean("same", cut.same());
   json.beginArray("sectors");
-  for (const RunPosition& at : cut.sectors) {
-    json.beginObject();
-    json.number("track", at.track);
-    json.number("c", at.c);
-    json.number("h", at.h);
-    json.number("r", at.r);
-    json.end();
-  }
+  for (const RunPosition& at : cut.sectors) writePosition(json, {}, at);
   json.end();
   json.end();
 }

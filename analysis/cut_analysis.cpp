@@ -113,8 +113,8 @@ std::string stopText(const SectorStop& s) {
   const ReadStop& stop = s.stop;
   const RunPosition& at = stop.at;
   const std::string track = "track " + number(at.track);
-  const std::string where = track + " (C " + number(at.c) + " H " + number(at.h) + ") R " +
-                            number(at.r) + " N " + number(stop.n) + ": ";
+  const std::string where =
+      runPositionText(at.track, at.c, at.h, at.r) + " N " + number(stop.n) + ": ";
   switch (stop.reason) {
     case StopReason::none:
       break;

@@ -14,8 +14,6 @@ namespace analysis {
 namespace {
 
 constexpr std::int32_t kHeaderSize = static_cast<std::int32_t>(ImageHeader::kSize);
-constexpr std::int32_t kShortTableEnd = ImageHeader::kShortTableEnd;
-constexpr std::int32_t kShortTableLength = ImageHeader::kShortTableLength;
 // Notes of one kind a track gets before the rest are only counted.
 constexpr std::size_t kNotesOfAKind = 8;
 
@@ -266,11 +264,11 @@ void noteGeometry(ImageReport& image) {
 // a full table would hold as entries 160 to 163 is its first sector header.
 bool hasShortTrackTable(const DiskImage& disk) {
   std::int32_t lowest = 0;
-  for (std::int32_t t = 0; t < kShortTableLength; ++t) {
+  for (std::int32_t t = 0; t < ImageHeader::kShortTableLength; ++t) {
     const std::int32_t entry = disk.trackTableEntry(t);
     if (entry > 0 && (lowest == 0 || entry < lowest)) lowest = entry;
   }
-  return lowest == kShortTableEnd;
+  return lowest == ImageHeader::kShortTableEnd;
 }
 
 void checkChain(ImageReport& image, std::int64_t fileSize) {
@@ -310,10 +308,10 @@ ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize)
   image.oneSided = isOneSided(image.media);
   checkChain(image, fileSize);
   if (hasShortTrackTable(disk)) {
-    image.tableLength = kShortTableLength;
+    image.tableLength = ImageHeader::kShortTableLength;
     image.notes.push_back({.kind = FindingKind::shortTrackTable,
-                           .count = kShortTableLength,
-                           .offset = kShortTableEnd});
+                           .count = ImageHeader::kShortTableLength,
+                           .offset = ImageHeader::kShortTableEnd});
   }
   if (image.oneSided) image.notes.push_back({.kind = FindingKind::oneSided, .media = image.media});
   // All tracks in one pass: tracks that lead far into the file, each into

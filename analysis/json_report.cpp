@@ -130,17 +130,6 @@ void writeTrack(JsonWriter& json, const TrackReport& track, bool sectors) {
   json.end();
 }
 
-void writePosition(JsonWriter& json, std::string_view key, const RunPosition& at,
-                   std::int32_t n = -1) {
-  json.beginObject(key);
-  json.number("track", at.track);
-  json.number("c", at.c);
-  json.number("h", at.h);
-  json.number("r", at.r);
-  if (n >= 0) json.number("n", n);
-  json.end();
-}
-
 }  // namespace
 
 void writeImage(JsonWriter& json, const ImageReport& image, bool sectors,
@@ -166,6 +155,16 @@ void writeImage(JsonWriter& json, const ImageReport& image, bool sectors,
   json.beginArray("tracks");
   for (const TrackReport& track : image.tracks) writeTrack(json, track, sectors);
   json.end();
+  json.end();
+}
+
+void writePosition(JsonWriter& json, std::string_view key, const RunPosition& at, std::int32_t n) {
+  json.beginObject(key);
+  json.number("track", at.track);
+  json.number("c", at.c);
+  json.number("h", at.h);
+  json.number("r", at.r);
+  if (n >= 0) json.number("n", n);
   json.end();
 }
 

@@ -63,5 +63,8 @@ void writeImage(JsonWriter& json, const ImageReport& image, bool sectors,
 void writeCut(JsonWriter& json, const CutOutcome& outcome, const DiskImage& disk,
               std::int32_t image);
 void writeStop(JsonWriter& json, std::string_view key, const SectorStop& stop);
+// A sector's place in a run: track, c, h, r, and n where it is not negative.
+void writePosition(JsonWriter& json, std::string_view key, const RunPosition& at,
+                   std::int32_t n = -1);
 
 }  // namespace analysis

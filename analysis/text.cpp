@@ -44,6 +44,16 @@ std::string sizeOf(std::int32_t n) {
   return sectorBytes(n) > 0 ? number(sectorBytes(n)) + " bytes" : "an impossible size";
 }
 
+std::string trackText(std::int32_t track, std::int32_t cylinder, std::int32_t side, bool oneSided) {
+  std::string text = "track " + number(track) + " (C " + number(cylinder);
+  if (!oneSided) text += " H " + number(side);
+  return text + ")";
+}
+
+std::string runPositionText(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r) {
+  return trackText(track, c, h, false) + " R " + number(r);
+}
+
 const char* mediaName(std::int32_t media) {
   switch (media) {
     case ImageHeader::kMedia2D:

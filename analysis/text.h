@@ -26,6 +26,12 @@ std::int64_t sectorBytes(std::int32_t n);
 // The same as text: "256 bytes" for size code 1.
 std::string sizeOf(std::int32_t n);
 
+// A track as the listing names it: "track 46 (C 23 H 0)", or "track 46 (C 46)"
+// on a one-sided disk, whose tracks are its cylinders.
+std::string trackText(std::int32_t track, std::int32_t cylinder, std::int32_t side, bool oneSided);
+// A sector's place in a run: "track 46 (C 23 H 0) R 5".
+std::string runPositionText(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r);
+
 // The name of a media type code, or "" for a code that has none.
 const char* mediaName(std::int32_t media);
 

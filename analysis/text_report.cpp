@@ -25,9 +25,8 @@ std::vector<std::string> texts(const std::vector<Finding>& findings) {
 }
 
 std::string trackLine(const ImageReport& image, const TrackReport& track) {
-  std::string text = "  track " + number(track.index) + " (C " + number(track.cylinder);
-  if (!image.oneSided) text += " H " + number(track.side);
-  text += "): " + plural(static_cast<std::int64_t>(track.sectors.size()), "sector", "sectors");
+  std::string text = "  " + trackText(track.index, track.cylinder, track.side, image.oneSided);
+  text += ": " + plural(static_cast<std::int64_t>(track.sectors.size()), "sector", "sectors");
   if (!track.sectors.empty()) {
     text += " of " + sizeOf(track.usualSizeCode) + " (N " + number(track.usualSizeCode) + "), R";
     for (const SectorHeader& s : track.sectors) text.append(" ").append(number(s.r()));

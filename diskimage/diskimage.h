@@ -414,10 +414,6 @@ class DiskImage {
   // One walk over a track: visit(header, dataPosition, like) as above.
   template <typename Visit>
   WalkResult walkTrack(std::int32_t track, Visit visit);
-  // The walks of every track the selected image holds, in one pass; the
-  // visit's entry is the track index.
-  template <typename Visit>
-  void walkTracksTogether(Visit visit);
   // Where a sector's data lies, as a walk over its track found it.
   struct SectorPlace {
     std::int64_t dataPosition;

@@ -423,8 +423,10 @@ void DiskImage::findRunsTogether(std::span<const RunStart> runs) {
       [](std::size_t, const SectorHeader&, std::int64_t, std::int32_t) { return Walk::next; });
 }
 
-template <typename Visit>
-void DiskImage::walkTracksTogether(Visit visit) {
+void DiskImage::listSectorHeadersOfEachTrack(std::span<SectorHeader> dest, std::size_t perTrack,
+                                             std::span<std::int32_t, kTrackCount> counts) {
+  std::fill(counts.begin(), counts.end(), 0);
+  if (perTrack == 0 || dest.size() / perTrack < static_cast<std::size_t>(kTrackCount)) return;
   constexpr auto kTracks = static_cast<std::size_t>(kTrackCount);
   std::array<Walker<kTracks>, kTracks> walkers;
   std::array<WalkResult, kTracks> walks{};
@@ -435,21 +437,16 @@ void DiskImage::walkTracksTogether(Visit visit) {
       walkers[active++] = {static_cast<std::size_t>(t), start, 0};
     }
   }
-  walkTogether(walkers, active, walks, visit);
-}
-
-void DiskImage::listSectorHeadersOfEachTrack(std::span<SectorHeader> dest, std::size_t perTrack,
-                                             std::span<std::int32_t, kTrackCount> counts) {
-  std::fill(counts.begin(), counts.end(), 0);
-  if (perTrack == 0 || dest.size() / perTrack < static_cast<std::size_t>(kTrackCount)) return;
-  walkTracksTogether([&](std::size_t t, const SectorHeader& header, std::int64_t,
-                         std::int32_t like) {
-    const auto listed = static_cast<std::size_t>(counts[t]);
-    const std::size_t entries = std::min(static_cast<std::size_t>(like), perTrack - listed);
-    std::fill_n(dest.begin() + static_cast<std::ptrdiff_t>(t * perTrack + listed), entries, header);
-    counts[t] += static_cast<std::int32_t>(entries);
-    return listed + entries == perTrack ? Walk::stop : Walk::next;
-  });
+  walkTogether(walkers, active, walks,
+               [&](std::size_t t, const SectorHeader& header, std::int64_t, std::int32_t like) {
+                 const auto listed = static_cast<std::size_t>(counts[t]);
+                 const std::size_t entries =
+                     std::min(static_cast<std::size_t>(like), perTrack - listed);
+                 std::fill_n(dest.begin() + static_cast<std::ptrdiff_t>(t * perTrack + listed),
+                             entries, header);
+                 counts[t] += static_cast<std::int32_t>(entries);
+                 return listed + entries == perTrack ? Walk::stop : Walk::next;
+               });
 }
 
 void DiskImage::walkEveryTrack() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <span>
@@ -17,30 +18,53 @@ constexpr std::int32_t kHeaderSize = static_cast<std::int32_t>(ImageHeader::kSiz
 // Notes of one kind a track gets before the rest are only counted.
 constexpr std::size_t kNotesOfAKind = 8;
 
-// Notes of one kind, at most kNotesOfAKind of them, then how many more.
+// Notes in the order they come, each kind at most kNotesOfAKind times; the
+// rest of a kind are only counted, and the count stands right behind the
+// kind's last note.
 class NoteList {
  public:
-  explicit NoteList(std::vector<Finding>& out) : out_(out) {}
+  explicit NoteList(std::vector<Finding>& out) : out_(out), first_(out.size()) {}
   ~NoteList() {
-    if (more_ > 0) {
-      out_.push_back({.kind = FindingKind::moreLikeIt, .count = static_cast<std::int64_t>(more_)});
+    if (std::none_of(kinds_.begin(), kinds_.end(), [](const Kind& k) { return k.more > 0; })) {
+      return;
+    }
+    std::vector<Finding> notes(std::make_move_iterator(out_.begin() + first_),
+                               std::make_move_iterator(out_.end()));
+    out_.resize(first_);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+      out_.push_back(std::move(notes[i]));
+      for (const Kind& k : kinds_) {
+        if (k.more > 0 && k.last == first_ + i) {
+          out_.push_back({.kind = FindingKind::moreLikeIt, .count = k.more});
+        }
+      }
     }
   }
   NoteList(const NoteList&) = delete;
   NoteList& operator=(const NoteList&) = delete;
   void add(Finding finding) {
-    if (added_ < kNotesOfAKind) {
-      out_.push_back(std::move(finding));
-      ++added_;
-    } else {
-      ++more_;
+    auto kind = std::find_if(kinds_.begin(), kinds_.end(),
+                             [&](const Kind& k) { return k.kind == finding.kind; });
+    if (kind == kinds_.end()) kind = kinds_.insert(kinds_.end(), {finding.kind});
+    if (kind->added == kNotesOfAKind) {
+      ++kind->more;
+      return;
     }
+    kind->last = out_.size();
+    ++kind->added;
+    out_.push_back(std::move(finding));
   }
 
  private:
+  struct Kind {
+    FindingKind kind;
+    std::size_t added = 0;
+    std::int64_t more = 0;
+    std::size_t last = 0;  // where its last note stands in out_
+  };
   std::vector<Finding>& out_;
-  std::size_t added_ = 0;
-  std::size_t more_ = 0;
+  std::size_t first_;  // where this list's notes start in out_
+  std::vector<Kind> kinds_;
 };
 
 template <typename Key>
@@ -66,45 +90,6 @@ Finding ofSector(FindingKind kind, const SectorHeader& s) {
   return {.kind = kind, .r = s.r()};
 }
 
-// The marks the sectors' headers record, in the sectors' order: each kind
-// capped on its own, with how many more of it right behind its last note.
-void noteMarks(TrackReport& track) {
-  constexpr std::size_t kKinds = 3;
-  const auto marked = [](std::size_t kind, const SectorHeader& s) {
-    return kind == 0   ? s.density() == SectorHeader::kSingleDensity
-           : kind == 1 ? s.deletedMark() != 0
-                       : s.status() != 0;
-  };
-  const auto note = [](std::size_t kind, const SectorHeader& s) {
-    return kind == 0   ? ofSector(FindingKind::singleDensity, s)
-           : kind == 1 ? ofSector(FindingKind::deletedData, s)
-                       : Finding{.kind = FindingKind::status, .r = s.r(), .value = s.status()};
-  };
-  std::vector<Finding> notes;
-  std::array<std::size_t, kKinds> listed{}, more{}, lastNote{};
-  for (const SectorHeader& s : track.sectors) {
-    for (std::size_t k = 0; k < kKinds; ++k) {
-      if (!marked(k, s)) continue;
-      if (listed[k] == kNotesOfAKind) {
-        ++more[k];
-        continue;
-      }
-      notes.push_back(note(k, s));
-      lastNote[k] = notes.size() - 1;
-      ++listed[k];
-    }
-  }
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    track.unusual.push_back(std::move(notes[i]));
-    for (std::size_t k = 0; k < kKinds; ++k) {
-      if (more[k] > 0 && lastNote[k] == i) {
-        track.unusual.push_back(
-            {.kind = FindingKind::moreLikeIt, .count = static_cast<std::int64_t>(more[k])});
-      }
-    }
-  }
-}
-
 void noteSectors(TrackReport& track) {
   {
     NoteList notes(track.unusual);
@@ -122,7 +107,17 @@ void noteSectors(TrackReport& track) {
       }
     }
   }
-  noteMarks(track);
+  {
+    NoteList notes(track.unusual);
+    for (const SectorHeader& s : track.sectors) {
+      if (s.density() == SectorHeader::kSingleDensity) {
+        notes.add(ofSector(FindingKind::singleDensity, s));
+      }
+      if (s.deletedMark() != 0) notes.add(ofSector(FindingKind::deletedData, s));
+      if (s.status() != 0)
+        notes.add({.kind = FindingKind::status, .r = s.r(), .value = s.status()});
+    }
+  }
   std::array<int, 256> seen{};
   int lowest = 255;
   int highest = 0;

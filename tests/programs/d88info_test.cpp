@@ -251,6 +251,22 @@ TEST_F(D88info, EachKindOfMarkIsCountedOnItsOwn) {
       << line;
 }
 
+// Missing and repeated R's are capped each on its own too: ten missing, then
+// a repeat.
+TEST_F(D88info, MissingAndRepeatedRsAreCountedEachOnItsOwn) {
+  std::vector<Sector> track = fixture::standardTrack(6, 1, 1);
+  for (const std::uint8_t r : {12, 12}) {
+    track.push_back(fixture::makeSector(3, 0, r, 1, fixture::sectorData(6, r)));
+  }
+  const std::string line =
+      lineStarting(outputFor(Image().track(6, track).bytes(), {"-t"}), "  track 6 ");
+  EXPECT_NE(line.find("| unusual: R 2 missing; R 3 missing; R 4 missing; R 5 missing; R 6 "
+                      "missing; R 7 missing; R 8 missing; R 9 missing; and 2 more like it; R 12 "
+                      "repeated"),
+            std::string::npos)
+      << line;
+}
+
 TEST_F(D88info, ATrackListingStopsAtItsBoundAndSaysSoOnlyPastIt) {
   // Empty sectors all with one ID: 1,024 are listed whole, 1,025 are cut.
   const auto track = [](std::size_t sectors) {

@@ -142,21 +142,18 @@ class DataComparer {
     const std::size_t a = first_.readData(chunkStart, firstBytes_.first(chunk));
     const std::size_t b = second_.readData(chunkStart, secondBytes_.first(chunk));
     if (a == b && std::memcmp(firstBytes_.data(), secondBytes_.data(), a) == 0) return kAllSame;
+    // Some byte differs: in the bytes both hold, or one holds and the other doesn't.
+    const std::size_t common = std::min(a, b);
     Masks masks{};
-    bool any = false;
-    for (std::size_t block = 0; block < std::max(a, b); block += 64) {
-      const std::size_t common = std::min(std::min(a, b), block + 64);
-      if (common == block + 64 && std::memcmp(&firstBytes_[block], &secondBytes_[block], 64) == 0) {
-        continue;
-      }
-      for (std::size_t i = block; i < std::min(std::max(a, b), block + 64); ++i) {
-        if (i >= common || firstBytes_[i] != secondBytes_[i]) {
-          masks[i / 64] |= std::uint64_t{1} << (i % 64);
-          any = true;
-        }
+    const auto mark = [&](std::size_t i) { masks[i / 64] |= std::uint64_t{1} << (i % 64); };
+    for (std::size_t block = 0; block < common; block += 64) {
+      const std::size_t end = std::min(common, block + 64);
+      if (std::memcmp(&firstBytes_[block], &secondBytes_[block], end - block) == 0) continue;
+      for (std::size_t i = block; i < end; ++i) {
+        if (firstBytes_[i] != secondBytes_[i]) mark(i);
       }
     }
-    if (!any) return kAllSame;
+    for (std::size_t i = common; i < std::max(a, b); ++i) mark(i);
     masks_.push_back(masks);
     return static_cast<std::int32_t>(masks_.size() - 1);
   }

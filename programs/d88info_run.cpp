@@ -257,14 +257,12 @@ int compare(const Options& options, const Sink& out, const Sink& err) {
     if (!readers[i]->open(options.paths[static_cast<std::size_t>(i)])) {
       err(std::string("d88info: cannot open ") + options.paths[static_cast<std::size_t>(i)] + "\n",
           TextEncoding::utf8);
-      reader.close();
       return kCompareFailed;
     }
   }
   const std::optional<Cutter> cutter =
       options.mode == Mode::cuts ? std::optional(options.program) : std::nullopt;
   const Comparison comparison = compareDumps(reader, *second, cutter);
-  reader.close();
   if (options.json) {
     JsonWriter json(out);
     json.beginObject();

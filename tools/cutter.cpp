@@ -55,6 +55,8 @@ bool writeOutput(const char* fileName, std::span<const std::uint8_t> bytes) {
   if (namesTheImage(output)) return false;
   outFile = std::fopen(fileName, "wb");
   if (outFile == nullptr) return false;
+  // The bytes are in memory already: one write, with no buffer of the stream's own.
+  std::setvbuf(outFile, nullptr, _IONBF, 0);
   const bool wroteAll = std::fwrite(bytes.data(), 1, bytes.size(), outFile) == bytes.size();
   const bool closed = std::fclose(outFile) == 0;
   outFile = nullptr;

@@ -134,7 +134,7 @@ void printText(std::FILE* stream, std::string_view text, [[maybe_unused]] TextEn
 }
 
 void printFormatted(std::FILE* stream, const char* format, ...) {
-  std::array<char, kPieceRoom + 1> line{};
+  std::array<char, kPieceRoom + 1> line;
   std::va_list args;
   va_start(args, format);
   const int length = std::vsnprintf(line.data(), line.size(), format, args);

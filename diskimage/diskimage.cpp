@@ -1,7 +1,6 @@
 #include "diskimage/diskimage.h"
 
 #include <algorithm>
-#include <cstring>
 
 std::int32_t ImageHeader::diskSize() const {
   return readLe32(std::span(bytes).subspan<kDiskSizeOffset, 4>());
@@ -99,16 +98,13 @@ void DiskImage::setSectorRange(std::int32_t first, std::int32_t last) {
   lastSector = last;
 }
 
-std::size_t DiskImage::readAt(std::int64_t position, std::span<std::uint8_t> dest) {
+std::size_t DiskImage::readBeyondWindow(std::int64_t position, std::span<std::uint8_t> dest) {
   if (file == nullptr || position < 0 || position > kMaxFilePosition) return 0;
-  if (!windowHolds(position, dest.size())) {
-    if (dest.size() > kWindowSize) return readFromFile(position, dest);
-    fillWindowFrom(position);
-  }
-  // Short only where the refill just found the end of the file.
-  const auto from = static_cast<std::size_t>(position - windowStart);
-  const std::size_t copied = std::min(dest.size(), windowLength - std::min(from, windowLength));
-  std::copy_n(window.begin() + static_cast<std::ptrdiff_t>(from), copied, dest.begin());
+  if (dest.size() > kWindowSize) return readFromFile(position, dest);
+  fillWindowFrom(position);
+  // Short only where the file ends inside the window.
+  const std::size_t copied = std::min(dest.size(), windowLength);
+  std::copy_n(window.begin(), copied, dest.begin());
   return copied;
 }
 
@@ -124,12 +120,9 @@ void DiskImage::fillWindowFrom(std::int64_t position, std::size_t size) {
 std::int32_t DiskImage::likeInWindowBehind(std::int64_t position, const SectorHeader& header,
                                            std::int32_t most) const {
   const std::int64_t stride = SectorHeader::kSize + header.dataSize();
-  std::int32_t like = 1;
-  for (position += stride; like < most && windowHolds(position, SectorHeader::kSize);
-       position += stride, ++like) {
-    const auto at = static_cast<std::size_t>(position - windowStart);
-    if (std::memcmp(header.bytes.data(), window.data() + at, SectorHeader::kSize) != 0) break;
-  }
+  std::int32_t like = 2;
+  for (position += stride; like < most && windowHoldsLike(position, header); position += stride)
+    ++like;
   return like;
 }
 
@@ -144,30 +137,10 @@ std::size_t DiskImage::readFromFile(std::int64_t position, std::span<std::uint8_
   return got;
 }
 
-std::uint32_t HeaderMemory::add(std::int64_t position, const SectorHeader& header,
-                                std::int32_t like) {
-  if (used == kRuns) return kNone;
-  const std::int64_t end =
-      position +
-      std::int64_t{like} * static_cast<std::int64_t>(SectorHeader::kSize + header.dataSize());
-  runs[used] = {static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(end),
-                static_cast<std::uint16_t>(like), header};
-  // At most half the slots in use are taken: past that they double, and
-  // every run takes its slot among them anew.
-  if (2 * (used + 1) > (1u << slotBits)) {
-    ++slotBits;
-    clearSlots();
-    for (std::uint32_t run = 0; run < used; ++run) take(home(runs[run].position), run);
-  }
-  take(home(position), used);
-  return used++;
-}
-
-void HeaderMemory::take(std::uint32_t slot, std::uint32_t run) {
-  // Half the slots are free, so the probe meets one.
-  while (taken(slot)) slot = next(slot);
-  slots[slot] = run;
-  takenBits[slot / 64] |= std::uint64_t{1} << (slot % 64);
+void HeaderMemory::doubleSlots() {
+  ++slotBits;
+  clearSlots();
+  for (std::uint32_t run = 0; run < used; ++run) take(home(runs[run].position), run);
 }
 
 void HeaderMemory::clearSlots() {

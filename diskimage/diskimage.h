@@ -43,6 +43,7 @@
 #include <bitset>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <span>
 
 // Little-endian numbers, assembled byte by byte whatever the host's byte
@@ -224,6 +225,7 @@ class HeaderMemory {
 
   void forget() {
     used = 0;
+    farthestStart = -1;
     slotBits = kFirstSlotBits;
     clearSlots();
   }
@@ -233,6 +235,8 @@ class HeaderMemory {
   std::uint32_t find(std::int64_t position, std::uint32_t after) const {
     if (after != kNone && after + 1 < used && runs[after + 1].position == position)
       return after + 1;
+    // A walk into new ground would look for every header in vain.
+    if (position > farthestStart) return kNone;
     for (std::uint32_t slot = home(position); taken(slot); slot = next(slot)) {
       if (runs[slots[slot]].position == position) return slots[slot];
     }
@@ -254,7 +258,19 @@ class HeaderMemory {
   }
   // Keeps `like` like headers the memory does not hold, the first at the
   // position, as a run of their own; kNone when the memory is full.
-  std::uint32_t add(std::int64_t position, const SectorHeader& header, std::int32_t like);
+  std::uint32_t add(std::int64_t position, const SectorHeader& header, std::int32_t like) {
+    if (used == kRuns) return kNone;
+    const std::int64_t end =
+        position +
+        std::int64_t{like} * static_cast<std::int64_t>(SectorHeader::kSize + header.dataSize());
+    runs[used] = {static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(end),
+                  static_cast<std::uint16_t>(like), header};
+    // At most half the slots in use are taken: past that they double.
+    if (2 * (used + 1) > (1u << slotBits)) doubleSlots();
+    take(home(position), used);
+    farthestStart = std::max(farthestStart, position);
+    return used++;
+  }
 
  private:
   static constexpr int kLastSlotBits = std::bit_width(kRuns);  // twice the runs
@@ -266,11 +282,19 @@ class HeaderMemory {
   }
   std::uint32_t next(std::uint32_t slot) const { return (slot + 1) & ((1u << slotBits) - 1); }
   bool taken(std::uint32_t slot) const { return (takenBits[slot / 64] >> (slot % 64) & 1) != 0; }
-  void take(std::uint32_t slot, std::uint32_t run);
+  void take(std::uint32_t slot, std::uint32_t run) {
+    // Half the slots are free, so the probe meets one.
+    while (taken(slot)) slot = next(slot);
+    slots[slot] = run;
+    takenBits[slot / 64] |= std::uint64_t{1} << (slot % 64);
+  }
+  // Every run takes its slot anew among twice the slots.
+  void doubleSlots();
   void clearSlots();
 
   std::array<Run, kRuns> runs;  // runs[0, used) are the memory's
   std::uint32_t used = 0;
+  std::int64_t farthestStart = -1;          // where the farthest run starts
   int slotBits = kFirstSlotBits;            // the slots in use are slots[0, 2^slotBits)
   std::array<std::uint32_t, kSlots> slots;  // a run's index, where taken
   std::array<std::uint64_t, (kSlots + 63) / 64> takenBits;
@@ -443,9 +467,9 @@ class DiskImage {
   static StopReason placeTrack(std::int64_t base, std::int32_t size, std::int32_t offset,
                                std::int64_t& position);
   // The stop for a sector the walk did not find, or for one found whose data
-  // came out short (dataSize and delivered of what the stop wanted).
+  // came out short (dataSize and delivered of the bytes wanted).
   StopReason notFound(const WalkResult& walk) const;
-  StopReason dataStop(std::int32_t dataSize, std::int32_t delivered) const;
+  StopReason dataStop(std::int32_t dataSize, std::int32_t wanted, std::int32_t delivered) const;
 
   // Header values are signed 32-bit numbers, so positions are worked out in
   // 64 bits and any position outside 0 to 2^31 - 1 is treated as lying past
@@ -456,7 +480,15 @@ class DiskImage {
   // Behind sector data this long or longer a lone walk reads the next header
   // alone: a whole window would mostly hold bytes it skips.
   static constexpr std::size_t kLongData = kWindowSize / 4;
-  std::size_t readAt(std::int64_t position, std::span<std::uint8_t> dest);
+  // The file's bytes from the position, as many as dest takes; fewer where
+  // the file ends. Mostly the window holds them all.
+  std::size_t readAt(std::int64_t position, std::span<std::uint8_t> dest) {
+    if (position > kMaxFilePosition || !windowHolds(position, dest.size()))
+      return readBeyondWindow(position, dest);
+    std::copy_n(window.begin() + (position - windowStart), dest.size(), dest.begin());
+    return dest.size();
+  }
+  std::size_t readBeyondWindow(std::int64_t position, std::span<std::uint8_t> dest);
   std::size_t readFromFile(std::int64_t position, std::span<std::uint8_t> dest);
   // The window from the position on, `size` bytes of it at most: empty where
   // the file can't be read there.
@@ -485,11 +517,17 @@ class DiskImage {
                             std::int32_t most) const {
     // Mostly the next header lies past the window, or is another one.
     const std::int64_t next = position + SectorHeader::kSize + header.dataSize();
-    if (most <= 1 || !windowHolds(next, SectorHeader::kSize)) return 1;
-    return likeInWindowBehind(position, header, most);
+    if (most <= 1 || !windowHoldsLike(next, header)) return 1;
+    return likeInWindowBehind(next, header, most);
   }
+  // The same, from the second of them, at the position.
   std::int32_t likeInWindowBehind(std::int64_t position, const SectorHeader& header,
                                   std::int32_t most) const;
+  bool windowHoldsLike(std::int64_t position, const SectorHeader& header) const {
+    return windowHolds(position, SectorHeader::kSize) &&
+           std::memcmp(header.bytes.data(), window.data() + (position - windowStart),
+                       SectorHeader::kSize) == 0;
+  }
   bool readWholeAt(std::int64_t position, std::span<std::uint8_t> dest) {
     return readAt(position, dest) == dest.size();
   }

@@ -58,7 +58,10 @@ void DiskImage::walkTogether(std::array<Walker<N>, N>& walkers, std::size_t acti
     }
   };
   const auto end = [&](const Walker<N>& w, WalkEnd how) {
-    eachOf(w, [&](std::size_t e) { walks[e].end = how; });
+    eachOf(w, [&](std::size_t e) {
+      walks[e].end = how;
+      walks[e].anyHeader = w.p > 0;
+    });
     return false;
   };
   // The walk takes `like` like headers in a row, the first at its position,
@@ -72,13 +75,10 @@ void DiskImage::walkTogether(std::array<Walker<N>, N>& walkers, std::size_t acti
     const std::int32_t taken = std::min(like, last - w.p + 1);
     const std::int64_t dataPosition = w.position + static_cast<std::int64_t>(SectorHeader::kSize);
     Walk next = Walk::next;
-    eachOf(w, [&](std::size_t e) {
-      walks[e].anyHeader = true;
-      next = visit(e, header, dataPosition, taken);
-    });
+    eachOf(w, [&](std::size_t e) { next = visit(e, header, dataPosition, taken); });
+    w.p += taken;
     if (next == Walk::stop) return end(w, WalkEnd::visitStopped);
     w.position += taken * (static_cast<std::int64_t>(SectorHeader::kSize) + header.dataSize());
-    w.p += taken;
     w.longData = header.dataSize() >= kLongData;
     return w.p > last ? end(w, WalkEnd::track) : true;
   };
@@ -137,7 +137,17 @@ void DiskImage::walkTogether(std::array<Walker<N>, N>& walkers, std::size_t acti
   while (true) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < active; ++i) {
-      if (!advance(walkers[i])) continue;
+      // A lone walk, the reads' own, goes on a copy that the compiler can keep
+      // in registers while the visits write elsewhere.
+      bool goesOn = false;
+      if constexpr (N == 1) {
+        Walker<N> w = walkers[i];
+        goesOn = advance(w);
+        walkers[i] = w;
+      } else {
+        goesOn = advance(walkers[i]);
+      }
+      if (!goesOn) continue;
       if (kept != i) walkers[kept] = walkers[i];
       ++kept;
     }
@@ -184,8 +194,8 @@ DiskImage::WalkResult DiskImage::walkTrack(std::int32_t track, Visit visit) {
   if (walks[0].track != StopReason::none) return walks[0];
   std::array<Walker<1>, 1> walker{{{0, walks[0].start, 0}}};
   walkTogether(walker, 1, walks,
-               [&](std::size_t, const SectorHeader& header, std::int64_t dataPosition,
-                   std::int32_t like) { return visit(header, dataPosition, like); });
+               [visit](std::size_t, const SectorHeader& header, std::int64_t dataPosition,
+                       std::int32_t like) { return visit(header, dataPosition, like); });
   return walks[0];
 }
 
@@ -198,10 +208,11 @@ StopReason DiskImage::notFound(const WalkResult& walk) const {
   return startsPastEnd ? StopReason::trackPastFileEnd : StopReason::noSuchSector;
 }
 
-StopReason DiskImage::dataStop(std::int32_t dataSize, std::int32_t delivered) const {
-  const std::int32_t stored = std::min(dataSize, stop.wanted);
+StopReason DiskImage::dataStop(std::int32_t dataSize, std::int32_t wanted,
+                               std::int32_t delivered) const {
+  const std::int32_t stored = std::min(dataSize, wanted);
   if (delivered < stored && readFailed) return StopReason::readError;
-  if (dataSize < stop.wanted) return StopReason::shortData;
+  if (dataSize < wanted) return StopReason::shortData;
   if (delivered < stored) return StopReason::fileEnds;
   return StopReason::none;
 }
@@ -239,7 +250,7 @@ std::int32_t DiskImage::readSector(std::int32_t track, std::int32_t c, std::int3
   stop.dataSize = sector.place.dataSize;
   stop.position = sector.place.dataPosition;
   stop.delivered = static_cast<std::int32_t>(copied);
-  stop.reason = dataStop(stop.dataSize, stop.delivered);
+  stop.reason = dataStop(stop.dataSize, stop.wanted, stop.delivered);
   return static_cast<std::int32_t>(copied);
 }
 
@@ -264,23 +275,23 @@ std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int
   std::int32_t done = 0;
   while (done < wanted) {
     const std::int32_t chunk = std::min(sectorLength, wanted - done);
-    stop = {StopReason::none, at, n, chunk};
     // A sector not found, short, or cut off by the end of the file ends the run.
     if (at.r < 0 || at.r >= static_cast<std::int32_t>(sectors.held.size()) ||
         !sectors.held[static_cast<std::size_t>(at.r)]) {
+      stop = {notFound(sectors.walk), at, n, chunk};
       stop.position = sectors.walk.start;
-      stop.reason = notFound(sectors.walk);
       return done;
     }
     const SectorPlace& place = sectors.places[static_cast<std::size_t>(at.r)];
     const auto copySize = std::min<std::size_t>(place.dataSize, static_cast<std::size_t>(chunk));
     const auto into = dest.subspan(static_cast<std::size_t>(done), copySize);
     readFailed = false;
-    stop.delivered = static_cast<std::int32_t>(readAt(place.dataPosition, into));
-    stop.dataSize = place.dataSize;
-    stop.position = place.dataPosition;
-    stop.reason = dataStop(place.dataSize, stop.delivered);
-    if (stop.reason != StopReason::none) return done;
+    const auto delivered = static_cast<std::int32_t>(readAt(place.dataPosition, into));
+    if (const StopReason reason = dataStop(place.dataSize, chunk, delivered);
+        reason != StopReason::none) {
+      stop = {reason, at, n, chunk, delivered, place.dataSize, place.dataPosition};
+      return done;
+    }
     done += chunk;
     // A sector was found, so C, H and R are 0 to 255 and the track at most
     // 163: no step can overflow.
@@ -302,15 +313,16 @@ RunPosition DiskImage::nextInRun(RunPosition at) const {
 void DiskImage::findSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t n,
                             TrackSectors& sectors) {
   sectors.held.reset();
-  sectors.walk =
-      walkTrack(track, [&](const SectorHeader& header, std::int64_t dataPosition, std::int32_t) {
-        const std::uint8_t r = header.r();
-        if (!sectors.held[r] && header.c() == c && header.h() == h && header.n() == n) {
-          sectors.held[r] = true;
-          sectors.places[r] = {dataPosition, header.dataSize()};
-        }
-        return Walk::next;
-      });
+  // The ID goes by value, so that the walk's loop keeps it at hand.
+  sectors.walk = walkTrack(track, [&sectors, c, h, n](const SectorHeader& header,
+                                                      std::int64_t dataPosition, std::int32_t) {
+    const std::uint8_t r = header.r();
+    if (!sectors.held[r] && header.c() == c && header.h() == h && header.n() == n) {
+      sectors.held[r] = true;
+      sectors.places[r] = {dataPosition, header.dataSize()};
+    }
+    return Walk::next;
+  });
 }
 
 std::int32_t DiskImage::listSectorIds(std::int32_t track, std::span<std::uint8_t> dest,
@@ -408,14 +420,18 @@ void DiskImage::findRunsTogether(std::span<const RunStart> runs) {
   for (const RunStart& run : runs) {
     if (run.total <= 0 || run.n < 0 || run.n > kMaxRunSizeCode) continue;
     const std::int64_t sectorLength = std::int64_t{128} << run.n;
+    // The sectors of the run behind its first one.
+    std::int64_t behind = (run.total + sectorLength - 1) / sectorLength - 1;
     RunPosition at{run.track, run.c, run.h, run.r};
     take(at.track);
-    for (std::int64_t done = sectorLength;
-         done < run.total && at.r >= 0 && at.r <= kLastR && at.track <= kLastTrack;
-         done += sectorLength) {
-      const RunPosition next = nextInRun(at);
-      if (next.track != at.track) take(next.track);
-      at = next;
+    // A run steps on to the next track after lastSector; one that starts
+    // past it, or before 0, or that no header's R can take to it, never
+    // leaves its track.
+    while (at.r >= 0 && at.r <= lastSector && lastSector <= kLastR && at.track < kLastTrack &&
+           behind > lastSector - at.r) {
+      behind -= lastSector - at.r + 1;
+      at = nextInRun({at.track, at.c, at.h, lastSector});
+      take(at.track);
     }
   }
   walkTogether(

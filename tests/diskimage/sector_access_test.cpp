@@ -1189,19 +1189,43 @@ TEST_F(SectorAccess, RunsWhoseTracksWereWalkedTogetherReadAsTheirOwnWalksFindThe
 }
 
 TEST_F(SectorAccess, ARunWhoseTracksWereWalkedTogetherTakesThemFromThatWalk) {
-  const Bytes bytes = Image().standardTracks(0, 1).bytes();
-  load(bytes);
-  const RunStart run{0, 0, 0, 1, 1, 2 * 4096};
-  disk.findRunsTogether(std::span(&run, 1));
-  // Track 1's R 16 is renumbered on disk after the walk: headers are taken as
-  // unchanging while the file is open, so the run still reads it.
-  Bytes renumbered = bytes;
-  renumbered[fixture::kImageHeaderSize + 16 * (16 + 256) + 15 * (16 + 256) + 2] = 99;
-  dir.write("disk.d88", renumbered);
-  disk.selectImage(0);  // drops the bytes held from before
-  EXPECT_EQ(runs_together::readRun(disk, run).result, 2 * 4096);
-  load(renumbered);
-  EXPECT_EQ(runs_together::readRun(disk, run).result, 4096 + 15 * 256);
+  // A run reaches into a later track, and that track's header of the sector
+  // it reads there is renumbered on disk after the pass: headers are taken as
+  // unchanging while the file is open, so the run still reads it whole only
+  // where the pass walked that track. Tracks 0 to 2, R 1 to 16 unless the
+  // range says otherwise.
+  struct Case {
+    const char* what;
+    std::pair<int, int> range;
+    RunStart run;
+    int renumberedTrack, renumberedR;
+  };
+  const Case cases[] = {
+      {"two whole tracks", {1, 16}, {0, 0, 0, 1, 1, 2 * 4096}, 1, 16},
+      {"one sector into the next track", {1, 16}, {0, 0, 0, 1, 1, 17 * 256}, 1, 1},
+      {"from the last R into the next track", {1, 16}, {0, 0, 0, 16, 1, 2 * 256}, 1, 1},
+      {"one sector into the track after next", {1, 16}, {0, 0, 0, 1, 1, 33 * 256}, 2, 1},
+      {"a part sector into the next track", {1, 16}, {0, 0, 0, 15, 1, 2 * 256 + 1}, 1, 1},
+      {"a narrower range", {3, 5}, {0, 0, 0, 3, 1, 4 * 256}, 1, 3},
+  };
+  const Bytes bytes = Image().standardTracks(0, 2).bytes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load(bytes);
+    disk.setSectorRange(c.range.first, c.range.second);
+    disk.findRunsTogether(std::span(&c.run, 1));
+    Bytes renumbered = bytes;
+    renumbered[fixture::kImageHeaderSize + c.renumberedTrack * 16 * (16 + 256) +
+               (c.renumberedR - 1) * (16 + 256) + 2] = 99;
+    dir.write("disk.d88", renumbered);
+    disk.selectImage(0);  // drops the bytes held from before
+    disk.setSectorRange(c.range.first, c.range.second);
+    const std::int32_t whole = runs_together::readRun(disk, c.run).result;
+    EXPECT_EQ(whole, c.run.total);
+    load(renumbered);
+    disk.setSectorRange(c.range.first, c.range.second);
+    EXPECT_LT(runs_together::readRun(disk, c.run).result, whole);
+  }
 }
 
 // ---- the memory of headers ----

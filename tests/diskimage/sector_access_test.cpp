@@ -365,6 +365,22 @@ std::vector<Sector> endlessTrack() {
   return sectors;
 }
 
+// More like headers in a row than a walk reads, and more than one window
+// holds: the memory counts them in runs of at most 65,535.
+TEST_F(SectorAccess, LikeHeadersBeyondWhatAWalkReadsAreReadTheSameEachTime) {
+  Sector like = fixture::makeSector(0, 0, 0xEE, 1, {});
+  like.sectorCount = 0xFFFF;
+  load(Image().track(0, std::vector<Sector>(70000, like)));
+  std::vector<SectorHeader> headers(65536);
+  for (int walk = 0; walk < 2; ++walk) {
+    SCOPED_TRACE(walk);
+    std::fill(headers.begin(), headers.end(), SectorHeader{});
+    ASSERT_EQ(disk.listSectorHeaders(0, headers), 65535);
+    EXPECT_EQ(headers[65534].r(), 0xEE);
+    EXPECT_EQ(headers[65534].sectorCount(), 0xFFFF);
+  }
+}
+
 TEST_F(SectorAccess, AWalkEndsAfter65535Headers) {
   load(Image().track(0, endlessTrack()));
   Bytes dest = buffer(512);
@@ -807,6 +823,24 @@ TEST_F(SectorAccess, AStopGivesWhereItsTrackOrDataLies) {
   // The data of R 16 of track 163 starts 100 bytes before the end of the file.
   disk.readSector(163, 81, 1, 16, 1, dest, 256);
   EXPECT_EQ(disk.lastStop().position, disk.fileSize() - 100);
+}
+
+TEST_F(SectorAccess, ATrackPastTheEndOfTheFileWhenItWasOpenedIsReadOnceTheFileGrows) {
+  // Track 1 starts where the file ends; the file then grows by a sector
+  // there, which says its track holds two: the walk runs into the file's end.
+  Bytes bytes = Image().track(0, fixture::standardTrack(0)).bytes();
+  fixture::putLe32(bytes, 0x20 + 4 * 1, static_cast<std::uint32_t>(bytes.size()));
+  load(bytes);
+  Bytes dest = buffer(256);
+  EXPECT_EQ(readSector(1, 0, 1, 1, 1, dest, 256), 0);
+  EXPECT_EQ(disk.lastStop().reason, StopReason::trackPastFileEnd);
+  fixture::appendSector(bytes, fixture::makeSector(0, 1, 1, 1, fixture::sectorData(1, 1)), 2);
+  dir.write("disk.d88", bytes);
+  disk.selectImage(0);
+  EXPECT_EQ(readSector(1, 0, 1, 2, 1, dest, 256), 0);
+  EXPECT_EQ(disk.lastStop().reason, StopReason::noSuchSector);
+  EXPECT_EQ(readSector(1, 0, 1, 1, 1, dest, 256), 256);
+  EXPECT_EQ(dest, fixture::sectorData(1, 1));
 }
 
 TEST_F(SectorAccess, ATrackStartingAtTheEndOfTheFileIsPastItAndOneByteBeforeIsNot) {
@@ -1645,9 +1679,14 @@ TEST_F(SectorAccess, ReadDataGivesTheFilesBytesUpToItsEnd) {
 // headers from it, until the file is opened again. The headers are changed
 // on disk after the pass; the walks still see the ones the pass read.
 TEST_F(SectorAccess, AfterWalkingEveryTrackEveryWalkTakesTheHeadersThatPassRead) {
+  // More headers than the memory's first slots hold, so that they double
+  // while the pass goes on; the file's last header is a track of its own, so
+  // that a walk starts at the farthest header the memory holds.
+  std::vector<Sector> lastHeader{fixture::standardTrack(163)[0]};
+  lastHeader[0].sectorCount = 16;
   const Bytes bytes =
-      fixture::join({Image().standardTracks(0, 1).track(163, fixture::standardTrack(163)).bytes(),
-                     Image().standardTracks(5, 6, 1).bytes()});
+      fixture::join({Image().standardTracks(0, 160).track(163, fixture::standardTrack(163)).bytes(),
+                     Image().standardTracks(5, 6, 1).track(163, lastHeader).bytes()});
   load(bytes);
   const auto listed = [&] {
     std::vector<std::vector<std::uint8_t>> ids;

@@ -8,5 +8,5 @@
 #include "tools/console_text.h"
 
 int main(int argc, char** argv) {
-  return endOfRun(runD88infoOnStandardStreams(argc, argv), "d88info", argc, false);
+  return endOfRun(runD88infoOnStandardStreams(argc, argv), "d88info", argc, false, false);
 }

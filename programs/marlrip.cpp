@@ -6,5 +6,5 @@
 
 int main(int argc, char** argv) {
   const int status = runMarlrip(argc, argv);
-  return endOfRun(status, "marlrip", argc, filesWritten() > 0);
+  return endOfRun(status, "marlrip", argc, filesWritten() > 0, false);
 }

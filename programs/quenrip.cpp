@@ -7,5 +7,5 @@
 
 int main(int argc, char** argv) {
   const int status = runQuenrip(argc, argv);
-  return endOfRun(status, "quenrip", argc, filesWritten() > 0);
+  return endOfRun(status, "quenrip", argc, filesWritten() > 0, true);
 }

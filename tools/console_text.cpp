@@ -87,6 +87,15 @@ void sayHowToStart(const char* program) {
   printText(stdout, line, TextEncoding::utf8);
 }
 
+// Several files dropped at once: the disks quenrip looks for go in one file.
+void sayHowToJoin(const char* program) {
+  const std::string lines = std::string(program) +
+                            " takes one D88 file. To cut from disks kept in several files,\n"
+                            "join them into one first, in any order, in a console window:\n"
+                            "  copy /b program.d88+campaign.d88 game.d88\n";
+  printText(stdout, lines, TextEncoding::utf8);
+}
+
 void waitForEnter() {
   printText(stdout, "Press Enter to close this window.\n", TextEncoding::utf8);
   for (int c = 0; c != EOF && c != '\n';) c = std::getchar();
@@ -156,11 +165,12 @@ bool isOwnConsoleWindow(unsigned long processesOnConsole, bool inputIsConsole, b
 }
 
 int endOfRun(int status, [[maybe_unused]] const char* program, [[maybe_unused]] int argc,
-             [[maybe_unused]] bool wroteFiles) {
+             [[maybe_unused]] bool wroteFiles, [[maybe_unused]] bool joinsDisks) {
 #ifdef _WIN32
   if (!startedInOwnWindow()) return status;
   if (wroteFiles) sayWhereTheFilesAre();
   if (argc < 2) sayHowToStart(program);
+  if (argc > 2 && joinsDisks) sayHowToJoin(program);
   waitForEnter();
 #endif
   return status;

@@ -159,6 +159,23 @@ Press Enter to close this window." \
   "$(printf '%s' "$own_shown" | sed '/^$/d')"
 expect "marlrip's status without a file" 1 "$own_status"
 
+# Several files dropped on quenrip: it says how to join them; marlrip, which
+# takes the first image of one file, shows its usage alone.
+in_own_window "'$programs/quenrip.exe' game.d88 campaign-only.d88"
+expect "quenrip given two files" \
+"Usage: quenrip [d88file]
+quenrip takes one D88 file. To cut from disks kept in several files,
+join them into one first, in any order, in a console window:
+  copy /b program.d88+campaign.d88 game.d88
+Press Enter to close this window." \
+  "$(printf '%s' "$own_shown" | sed '/^$/d')"
+expect "quenrip's status given two files" 1 "$own_status"
+in_own_window "'$programs/marlrip.exe' game.d88 campaign-only.d88"
+expect "marlrip given two files" \
+"Usage: marlrip [d88file]
+Press Enter to close this window." \
+  "$(printf '%s' "$own_shown" | sed '/^$/d')"
+
 # A run that wrote nothing names no folder; one file is enough to name it.
 in_own_window "'$programs/d88info.exe' ゲーム.d88"
 expect "d88info in its own window" \

@@ -69,11 +69,52 @@ class StopTeller {
   std::unique_ptr<std::uint8_t[]> room{new std::uint8_t[kRoom]};  // left uncleared
 };
 
+// Where the reader finds a sector among the sectors its track stores, from 1;
+// 0 where it finds none. The reader's own walk says which stored sector an ID
+// reads (its stop gives where that one's data lies), and the track's runs of
+// like sectors say how many stand before it: the first of a row of like
+// sectors is the first with their ID. A selection's track, once listed, is
+// kept for the sectors that follow on it.
+class SectorPlacer {
+ public:
+  std::int32_t place(DiskImage& disk, const RunPosition& at, std::int32_t n) {
+    disk.readSector(at.track, at.c, at.h, at.r, n, {}, 0);
+    if (disk.lastStop().reason != StopReason::none) return 0;
+    const std::int64_t data = disk.lastStop().position;
+    if (at.track != listedTrack) list(disk, at.track);
+    std::int32_t before = 0;
+    for (const SectorRun& run : std::span(runs).first(listed)) {
+      if (run.dataPosition == data) return before + 1;
+      before += run.count;
+    }
+    return 0;
+  }
+
+ private:
+  void list(DiskImage& disk, std::int32_t track) {
+    // Most tracks hold a few runs: room for the longest walk only where one fills less.
+    if (runs.empty()) runs.resize(kFewRuns);
+    listed = static_cast<std::size_t>(disk.listSectorRuns(track, runs));
+    if (listed == runs.size() && runs.size() < kMostRuns) {
+      runs.resize(kMostRuns);
+      listed = static_cast<std::size_t>(disk.listSectorRuns(track, runs));
+    }
+    listedTrack = track;
+  }
+
+  static constexpr std::size_t kFewRuns = 256;
+  static constexpr std::size_t kMostRuns = DiskImage::kMaxWalkHeaders;
+  std::vector<SectorRun> runs;
+  std::size_t listed = 0;
+  std::int32_t listedTrack = -1;
+};
+
 std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table,
                                     StopTeller& teller) {
   const std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[kCutBufferSize]);  // left uncleared
   const auto buffer = std::span(room.get(), kCutBufferSize);
   findCutRuns(disk, table);
+  SectorPlacer placer;
   std::vector<CutOutcome> outcomes;
   for (const Cut& cut : table) {
     CutOutcome outcome;
@@ -81,6 +122,16 @@ std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table,
     outcome.delivered = readCutRun(disk, cut, buffer);
     outcome.fromDisk = std::clamp(outcome.delivered - cut.skip, 0, cut.length);
     if (outcome.delivered < cut.skip + cut.length) outcome.stop = teller.lastStop(disk);
+    // The sectors the run read, whole or in part: a run delivers whole
+    // sectors but for its last one.
+    const std::int64_t sectorLength = sectorBytes(cut.n);
+    RunPosition at{cut.track, cut.c, cut.h, cut.r};
+    for (std::int64_t done = 0; sectorLength > 0 && done < outcome.delivered;
+         done += sectorLength) {
+      outcome.read.push_back({at, placer.place(disk, at, cut.n)});
+      at = disk.nextInRun(at);
+    }
+    if (outcome.stop) outcome.stop->place = placer.place(disk, outcome.stop->stop.at, cut.n);
     if (outcome.written()) {
       const auto file =
           buffer.subspan(static_cast<std::size_t>(cut.skip), static_cast<std::size_t>(cut.length));
@@ -109,43 +160,47 @@ std::string held(const SectorStop& s) {
 
 }  // namespace
 
-std::string stopText(const SectorStop& s) {
+std::string stopWhy(const SectorStop& s) {
   const ReadStop& stop = s.stop;
   const RunPosition& at = stop.at;
   const std::string track = "track " + number(at.track);
-  const std::string where =
-      runPositionText(at.track, at.c, at.h, at.r) + " N " + number(stop.n) + ": ";
   switch (stop.reason) {
     case StopReason::none:
       break;
     case StopReason::noImage:
-      return where + "no image is selected";
+      return "no image is selected";
     case StopReason::trackOutsideTable:
-      return where + (at.track < 0 ? "before track 0, the first a disk image has"
-                                   : "past track 163, the last a disk image has");
+      return (at.track < 0 ? "before track 0, the first a disk image has"
+                           : "past track 163, the last a disk image has");
     case StopReason::trackAbsent:
-      return where + track + " is not in the image";
+      return track + " is not in the image";
     case StopReason::trackBeyondImage:
-      return where + track + " lies beyond the image (its offset " +
+      return track + " lies beyond the image (its offset " +
              number(static_cast<std::uint32_t>(s.trackEntry)) + " lies beyond the image's " +
              number(static_cast<std::uint32_t>(s.imageSize)) + " bytes)";
     case StopReason::trackPastFileEnd:
-      return where + track + " starts past the end of the file (it starts at " +
-             number(stop.position) + ", the file ends at " + number(s.fileSize) + ")";
+      return track + " starts past the end of the file (it starts at " + number(stop.position) +
+             ", the file ends at " + number(s.fileSize) + ")";
     case StopReason::noSuchSector:
-      return where + "no such sector on " + track + " (" + held(s) + ")";
+      return "no such sector on " + track + " (" + held(s) + ")";
     case StopReason::sizeCode:
-      return where + "no run steps by sectors of size code " + number(stop.n);
+      return "no run steps by sectors of size code " + number(stop.n);
     case StopReason::shortData:
-      return where + "its data is " + number(stop.dataSize) + " bytes, fewer than the " +
+      return "its data is " + number(stop.dataSize) + " bytes, fewer than the " +
              number(stop.wanted) + " asked";
     case StopReason::fileEnds:
-      return where + "the file ends inside its data (" + number(stop.delivered) + " of " +
+      return "the file ends inside its data (" + number(stop.delivered) + " of " +
              number(stop.wanted) + " bytes are there)";
     case StopReason::readError:
-      return where + "the file could not be read";
+      return "the file could not be read";
   }
-  return where + "read whole";
+  return "read whole";
+}
+
+std::string stopText(const SectorStop& s) {
+  const ReadStop& stop = s.stop;
+  const RunPosition& at = stop.at;
+  return runPositionText(at.track, at.c, at.h, at.r) + " N " + number(stop.n) + ": " + stopWhy(s);
 }
 
 const char* verdictWord(Verdict verdict) {

@@ -34,12 +34,21 @@ struct SectorStop {
   std::int64_t fileSize = -1;
   std::optional<HeldInstead> instead;    // for a sector not found on its track
   std::array<std::uint8_t, 4> heldId{};  // the ID of the sector held instead
+  std::int32_t place = 0;                // the stop's sector's stored place, where it was found
+};
+
+// A sector a run read: where in the run, and its place among the sectors its
+// track stores, from 1, as the reader finds it.
+struct ReadSector {
+  RunPosition at;
+  std::int32_t place;
 };
 
 struct CutOutcome {
   const Cut* cut = nullptr;
   std::int32_t delivered = 0;       // what the run delivered, as the program reads it
   std::int32_t fromDisk = 0;        // of the file's bytes, those that come from the disk
+  std::vector<ReadSector> read;     // the sectors the run read, whole or in part, in order
   std::optional<SectorStop> stop;   // where and why the run stopped short
   std::vector<std::uint8_t> bytes;  // the file as the program writes it, where it writes one
   bool written() const { return delivered > 0; }
@@ -69,7 +78,9 @@ std::vector<ImageVerdict> explainQuenrip(DiskImage& disk);
 const char* verdictWord(Verdict verdict);
 const char* heldInsteadWord(HeldInstead instead);
 
-// Where a read stopped and why, in words: "track 46 (C 23 H 0) R 5 N 1: ...".
+// Where a read stopped and why, in words: "track 46 (C 23 H 0) R 5 N 1: ...";
+// and why alone, the words after the colon.
 std::string stopText(const SectorStop& stop);
+std::string stopWhy(const SectorStop& stop);
 
 }  // namespace analysis

@@ -158,13 +158,15 @@ void writeImage(JsonWriter& json, const ImageReport& image, bool sectors,
   json.end();
 }
 
-void writePosition(JsonWriter& json, std::string_view key, const RunPosition& at, std::int32_t n) {
+void writePosition(JsonWriter& json, std::string_view key, const RunPosition& at, std::int32_t n,
+                   std::int32_t place) {
   json.beginObject(key);
   json.number("track", at.track);
   json.number("c", at.c);
   json.number("h", at.h);
   json.number("r", at.r);
   if (n >= 0) json.number("n", n);
+  if (place > 0) json.number("sector", place);
   json.end();
 }
 
@@ -176,8 +178,10 @@ void writeStop(JsonWriter& json, std::string_view key, const SectorStop& s) {
   json.number("h", stop.at.h);
   json.number("r", stop.at.r);
   json.number("n", stop.n);
+  if (s.place > 0) json.number("sector", s.place);
   json.string("reason", reasonWord(stop.reason));
   json.string("text", stopText(s));
+  json.string("why", stopWhy(s));
   json.number("wanted", stop.wanted);
   json.number("delivered", stop.delivered);
   json.number("dataSize", stop.dataSize);
@@ -194,8 +198,7 @@ void writeStop(JsonWriter& json, std::string_view key, const SectorStop& s) {
   json.end();
 }
 
-void writeCut(JsonWriter& json, const CutOutcome& outcome, const DiskImage& disk,
-              std::int32_t image) {
+void writeCut(JsonWriter& json, const CutOutcome& outcome, std::int32_t image) {
   const Cut& cut = *outcome.cut;
   json.beginObject();
   json.string("file", cut.fileName);
@@ -206,14 +209,8 @@ void writeCut(JsonWriter& json, const CutOutcome& outcome, const DiskImage& disk
   writePosition(json, "start", {cut.track, cut.c, cut.h, cut.r}, cut.n);
   json.number("skip", cut.skip);
   json.number("length", cut.length);
-  // The sectors the run read, whole or in part, in the order it read them.
   json.beginArray("read");
-  const std::int64_t sectorLength = sectorBytes(cut.n);
-  RunPosition at{cut.track, cut.c, cut.h, cut.r};
-  for (std::int64_t done = 0; sectorLength > 0 && done < outcome.delivered; done += sectorLength) {
-    writePosition(json, {}, at);
-    at = disk.nextInRun(at);
-  }
+  for (const ReadSector& read : outcome.read) writePosition(json, {}, read.at, -1, read.place);
   json.end();
   if (outcome.stop) writeStop(json, "stop", *outcome.stop);
   json.end();

@@ -60,11 +60,11 @@ void writeFindings(JsonWriter& json, std::string_view key, const std::vector<Fin
 // An image with its tracks, and quenrip's verdict on it where there is one.
 void writeImage(JsonWriter& json, const ImageReport& image, bool sectors,
                 const ImageVerdict* verdict);
-void writeCut(JsonWriter& json, const CutOutcome& outcome, const DiskImage& disk,
-              std::int32_t image);
+void writeCut(JsonWriter& json, const CutOutcome& outcome, std::int32_t image);
 void writeStop(JsonWriter& json, std::string_view key, const SectorStop& stop);
-// A sector's place in a run: track, c, h, r, and n where it is not negative.
+// A sector's place in a run: track, c, h, r, n where it is not negative, and
+// where it is positive, its place among the sectors its track stores.
 void writePosition(JsonWriter& json, std::string_view key, const RunPosition& at,
-                   std::int32_t n = -1);
+                   std::int32_t n = -1, std::int32_t place = 0);
 
 }  // namespace analysis

@@ -231,9 +231,9 @@ class Run {
     }
     if (options_.mode == Mode::cuts) {
       json_.beginArray("cuts");
-      for (const CutOutcome& outcome : cuts) writeCut(json_, outcome, reader, 0);
+      for (const CutOutcome& outcome : cuts) writeCut(json_, outcome, 0);
       for (const ImageVerdict& v : verdicts) {
-        for (const CutOutcome& outcome : v.cuts) writeCut(json_, outcome, reader, v.image);
+        for (const CutOutcome& outcome : v.cuts) writeCut(json_, outcome, v.image);
       }
       json_.end();
     }

@@ -122,7 +122,8 @@ TEST_F(D88infoJson, ACutSaysWhatItReadAndWhereAndWhyItsRunStopped) {
   EXPECT_EQ(mus00["fromDisk"], 1280);
   EXPECT_EQ(mus00["zeros"], 9216 - 1280);
   EXPECT_EQ(mus00["read"].size(), 5u);
-  EXPECT_EQ(mus00["read"][4], Json::parse(R"({"track": 46, "c": 23, "h": 0, "r": 4})"));
+  EXPECT_EQ(mus00["read"][4],
+            Json::parse(R"({"track": 46, "c": 23, "h": 0, "r": 4, "sector": 4})"));
   const Json& stop = mus00["stop"];
   EXPECT_EQ(stop["track"], 46);
   EXPECT_EQ(stop["r"], 5);
@@ -131,9 +132,46 @@ TEST_F(D88infoJson, ACutSaysWhatItReadAndWhereAndWhyItsRunStopped) {
   EXPECT_EQ(stop["text"],
             "track 46 (C 23 H 0) R 5 N 1: no such sector on track 46 (the track holds it with N "
             "2 (512 bytes))");
+  EXPECT_EQ(stop["why"], "no such sector on track 46 (the track holds it with N 2 (512 bytes))");
   EXPECT_EQ(stop["instead"], Json::parse(R"({"kind": "otherN", "c": 23, "h": 0, "r": 5,
       "n": 2})"));
   EXPECT_FALSE(file["cuts"][0].contains("stop"));
+}
+
+TEST_F(D88infoJson, EachSectorACutReadsIsPlacedAmongTheSectorsItsTrackStores) {
+  // Track 45 stores R 12 three times in a row, then R 16, R 13 to 15, R 1 to
+  // 11 and R 13 again: a run reads the first stored with its ID. R 3 of
+  // track 47 holds 128 bytes: MUS00 stops there.
+  const std::vector<Sector> standard = fixture::standardTrack(45);
+  const auto r = [&](int value) { return standard[static_cast<std::size_t>(value - 1)]; };
+  std::vector<Sector> track45{r(12), r(12), r(12), r(16), r(13), r(14), r(15)};
+  for (int value = 1; value <= 11; ++value) track45.push_back(r(value));
+  track45.push_back(r(13));
+  std::vector<Sector> track47 = fixture::standardTrack(47);
+  track47[2].data.resize(128);
+  const Json cuts =
+      document(Image().standardTracks(44, 49).track(45, track45).track(47, track47).bytes(),
+               {"--cuts", "marlrip"})["files"][0]["cuts"];
+  const auto places = [](const Json& cut) {
+    std::vector<int> found;
+    for (const Json& read : cut["read"]) found.push_back(read.value("sector", 0));
+    return found;
+  };
+  EXPECT_EQ(places(cuts[0]), (std::vector<int>{1, 5, 6, 7}));
+  const std::vector<int> mus00 = places(cuts[1]);
+  ASSERT_EQ(mus00.size(), 1u + 16 + 2);
+  EXPECT_EQ(mus00[0], 4);
+  EXPECT_EQ(mus00[1], 1);
+  EXPECT_EQ(mus00[16], 16);
+  EXPECT_EQ(mus00[18], 2);
+  EXPECT_EQ(cuts[1]["stop"]["reason"], "shortData");
+  EXPECT_EQ(cuts[1]["stop"]["sector"], 3);
+  // A stop where no sector has the ID has no place.
+  EXPECT_FALSE(cuts[2].contains("stop"));
+  const Json absent = document(Image().standardTracks(44, 47).bytes(),
+                               {"--cuts", "marlrip"})["files"][0]["cuts"][2]["stop"];
+  EXPECT_EQ(absent["reason"], "trackAbsent");
+  EXPECT_FALSE(absent.contains("sector"));
 }
 
 TEST_F(D88infoJson, QuenripsVerdictOnEachImage) {

@@ -71,16 +71,10 @@ class DiskMap {
     for (const cut of cuts) {
       if (!cut.stop) continue;
       const item = document.createElement('li');
-      item.textContent = `\u00d7 ${cut.file} (image ${cut.image}): ${cut.stop.reason}: ${cut.stop.text}`;
+      item.textContent = `\u00d7 ${cut.file} (image ${cut.image}): ${cut.stop.text}`;
       list.append(item);
     }
     box.replaceChildren(...(list.children.length > 0 ? [list] : []));
-  }
-
-  // The first stored sector of the row with this ID, as the reader finds it.
-  static sectorCell(row, c, h, r, n) {
-    return row.cells.find((cell) => cell.kind === 'sector' && cell.id.c === c && cell.id.h === h &&
-      cell.id.r === r && cell.id.n === n);
   }
 
   // Lays out the image's rows: its tracks with their sectors, the R numbers
@@ -117,15 +111,18 @@ class DiskMap {
       }
       return row;
     };
+    // d88info says which stored sector each read and each stop is: its place
+    // in the track, the cells' order.
+    const stored = (row, place) => (place ? row.cells[place - 1] : undefined);
     for (const cut of cuts) {
       cut.read.forEach((at, k) => {
-        const cell = DiskMap.sectorCell(rowOf(at.track), at.c, at.h, at.r, cut.start.n);
+        const cell = stored(rowOf(at.track), at.sector);
         if (cell) cell.reads.push({ file: cut.file, ordinal: k + 1, of: cut.read.length });
       });
       if (!cut.stop) continue;
       const stop = cut.stop;
       const row = rowOf(stop.track);
-      let cell = DiskMap.sectorCell(row, stop.c, stop.h, stop.r, stop.n);
+      let cell = stored(row, stop.sector);
       if (!cell) {
         cell = { kind: 'stop', reads: [], stops: [] };
         row.cells.push(cell);
@@ -151,7 +148,12 @@ class DiskMap {
     const room = Math.max(320,
       (this.canvas.parentElement.clientWidth || 960) - DiskMap.kLabel - DiskMap.kNotes);
     const cell = Math.max(3, Math.min(24, Math.floor(room / most)));
-    this.geometry = { cell, row: 18, width: DiskMap.kLabel + most * cell + DiskMap.kNotes };
+    // Room behind the cells for the longest row note, whole.
+    const ctx = this.canvas.getContext('2d');
+    ctx.font = DiskMap.kFont;
+    const notes = Math.max(DiskMap.kNotes,
+      ...this.rows.map((r) => Math.ceil(ctx.measureText(DiskMap.rowNote(r)).width) + 12));
+    this.geometry = { cell, row: 18, width: DiskMap.kLabel + most * cell + notes };
     const scale = window.devicePixelRatio || 1;
     this.canvas.width = Math.ceil(this.geometry.width * scale);
     this.canvas.height = Math.ceil(Math.max(1, this.rows.length) * this.geometry.row * scale);
@@ -174,7 +176,7 @@ class DiskMap {
     const g = this.geometry;
     const ctx = this.canvas.getContext('2d');
     ctx.clearRect(0, 0, g.width, this.rows.length * g.row);
-    ctx.font = '11px monospace';
+    ctx.font = DiskMap.kFont;
     ctx.textBaseline = 'middle';
     this.rows.forEach((row, y) => {
       const top = y * g.row;
@@ -194,7 +196,7 @@ class DiskMap {
   // stopped on it with why.
   static rowNote(row) {
     const read = new Set(row.cells.flatMap((c) => c.reads.map((r) => r.file)));
-    const stops = row.cells.flatMap((c) => c.stops.map(({ file, stop }) => `\u00d7 ${file}: ${stop.reason}`));
+    const stops = row.cells.flatMap((c) => c.stops.map(({ file, stop }) => `\u00d7 ${file}: ${stop.why}`));
     return [...read, ...stops].join('  ');
   }
 
@@ -338,7 +340,7 @@ class DiskMap {
       parts.push(`${where}: no sector`);
     }
     for (const read of cell.reads) parts.push(`read for ${read.file} (${read.ordinal} of ${read.of})`);
-    for (const { file, stop } of cell.stops) parts.push(`${file} stopped here: ${stop.reason}: ${stop.text}`);
+    for (const { file, stop } of cell.stops) parts.push(`${file} stopped here: ${stop.text}`);
     this.info.textContent = parts.join('. ') + '.';
   }
 }
@@ -346,7 +348,8 @@ class DiskMap {
 DiskMap.kHowToExplore = 'Point at a sector to read its ID, size and marks, or focus the map ' +
   'and move with the arrow keys.';
 DiskMap.kLabel = 118;  // room for a row's track, C and H
-DiskMap.kNotes = 320;  // room for a row's files and stops
+DiskMap.kNotes = 320;  // room at the least for a row's files and stops
+DiskMap.kFont = '11px monospace';
 DiskMap.kFill = {
   normal: '#cfd8dc',
   otherSize: '#ffb74d',

@@ -51,7 +51,8 @@ class Printed {
 }
 
 // One run of the module: the program's command line after its name, with
-// the file at /in/NAME and /out as the folder programs write into.
+// the file at /in/NAME and /out as the folder programs write into. d88info
+// is given the bare name after "--", so that no name is taken as an option.
 async function runModule(program, args, input, cwd) {
   const code = await compiled;
   const printed = new Printed();
@@ -138,8 +139,8 @@ async function run({ id, file, program }) {
   };
   // d88info's whole report on the file, with what the program's cuts find.
   const mapFor = async (cutter) => {
-    const json = await runModule('d88info', ['--json', '--tracks', '--cuts', cutter, name], input,
-      '/in');
+    const json = await runModule('d88info', ['--json', '--tracks', '--cuts', cutter, '--', name],
+      input, '/in');
     if (id !== current) throw new PageError('superseded');
     return JSON.parse(new TextDecoder().decode(json.printed.bytes('out'))).files[0];
   };
@@ -159,9 +160,9 @@ async function run({ id, file, program }) {
   next(program);
   const cut = await runModule(program, ['/in/' + name], input, '/out');
   next('explaining');
-  const diagnosis = await runModule('d88info', ['--cuts', program, name], input, '/in');
+  const diagnosis = await runModule('d88info', ['--cuts', program, '--', name], input, '/in');
   next('listing');
-  const listing = await runModule('d88info', [name], input, '/in');
+  const listing = await runModule('d88info', ['--', name], input, '/in');
   if (report === null) {
     next('mapping');
     report = await mapFor(program);

@@ -108,17 +108,17 @@ describe('the damaged sample under marlrip', () => {
     // MUS00 asks for R 5 with N 1, which track 46 does not hold: the stop
     // stands after the track's sectors.
     assert.equal(await keyTo(page, 46, 'End'),
-      'track 46 (C 23 H 0): no sector. MUS00 stopped here: noSuchSector: track 46 (C 23 H 0) ' +
+      'track 46 (C 23 H 0): no sector. MUS00 stopped here: track 46 (C 23 H 0) ' +
       'R 5 N 1: no such sector on track 46 (the track holds it with N 2 (512 bytes)).');
     // Track 48 is gone from the table: it gets a row for the stop.
     assert.equal(await keyTo(page, 48, 0),
-      'track 48 (not in the image): no sector. MUS01 stopped here: trackAbsent: track 48 ' +
+      'track 48 (not in the image): no sector. MUS01 stopped here: track 48 ' +
       '(C 24 H 0) R 3 N 1: track 48 is not in the image.');
     const stops = await page.texts('#stops li');
     assert.deepEqual(stops, [
-      '\u00d7 MUS00 (image 1): noSuchSector: track 46 (C 23 H 0) R 5 N 1: no such sector on ' +
+      '\u00d7 MUS00 (image 1): track 46 (C 23 H 0) R 5 N 1: no such sector on ' +
       'track 46 (the track holds it with N 2 (512 bytes))',
-      '\u00d7 MUS01 (image 1): trackAbsent: track 48 (C 24 H 0) R 3 N 1: track 48 is not in the image',
+      '\u00d7 MUS01 (image 1): track 48 (C 24 H 0) R 3 N 1: track 48 is not in the image',
     ]);
     // Each row names, after its cells, the files read from it and the runs
     // that stopped on it.
@@ -126,8 +126,8 @@ describe('the damaged sample under marlrip', () => {
       .map((row) => [row.track.index, DiskMap.rowNote(row)]).filter(([, note]) => note !== '')));
     assert.deepEqual(notes, {
       45: 'DRIVER  MUS00',
-      46: 'MUS00  \u00d7 MUS00: noSuchSector',
-      48: '\u00d7 MUS01: trackAbsent',
+      46: 'MUS00  \u00d7 MUS00: no such sector on track 46 (the track holds it with N 2 (512 bytes))',
+      48: '\u00d7 MUS01: track 48 is not in the image',
     });
     const legend = await page.texts('#legend li[data-kind="cut"]');
     assert.deepEqual(legend, ['read for DRIVER', 'read for MUS00', 'read for MUS01']);
@@ -156,12 +156,12 @@ describe('the damaged sample under marlrip', () => {
 test('each stop reason is marked where the run stopped', { timeout: 120_000 }, async (t) => {
   const cases = [
     // MUS00 runs on into track 48 too, and stops first.
-    ['trackAbsent', 48, 0, /^track 48 \(not in the image\): no sector\. MUS00 stopped here: trackAbsent: /],
-    ['trackBeyondImage', 48, 0, /^track 48 \(not in the image\): no sector\. MUS00 stopped here: trackBeyondImage: /],
-    ['trackPastFileEnd', 48, 0, /^track 48 \(C 24 H 0\): no sector\. MUS00 stopped here: trackPastFileEnd: /],
-    ['noSuchSector', 48, 'End', /^track 48 \(C 24 H 0\): no sector\. MUS01 stopped here: noSuchSector: /],
-    ['shortData', 48, 4, /^track 48 \(C 24 H 0\), sector 5 of 16 stored: C 24 H 0 R 5 N 1, 200 bytes of data\. no marks\. MUS01 stopped here: shortData: /],
-    ['fileEnds', 48, 4, /^track 48 \(C 24 H 0\), sector 5 of 5 stored: C 24 H 0 R 5 N 1, 256 bytes of data\. no marks\. MUS01 stopped here: fileEnds: /],
+    ['trackAbsent', 48, 0, /^track 48 \(not in the image\): no sector\. MUS00 stopped here: track 48 \(C 24 H 0\) R \d+ N 1: track 48 is not in the image/],
+    ['trackBeyondImage', 48, 0, /^track 48 \(not in the image\): no sector\. MUS00 stopped here: track 48 \(C 24 H 0\) R \d+ N 1: track 48 lies beyond the image/],
+    ['trackPastFileEnd', 48, 0, /^track 48 \(C 24 H 0\): no sector\. MUS00 stopped here: track 48 \(C 24 H 0\) R \d+ N 1: track 48 starts past the end of the file/],
+    ['noSuchSector', 48, 'End', /^track 48 \(C 24 H 0\): no sector\. MUS01 stopped here: track 48 \(C 24 H 0\) R \d+ N 1: no such sector on track 48/],
+    ['shortData', 48, 4, /^track 48 \(C 24 H 0\), sector 5 of 16 stored: C 24 H 0 R 5 N 1, 200 bytes of data\. no marks\. MUS01 stopped here: track 48 \(C 24 H 0\) R \d+ N 1: its data is 200 bytes, fewer than the 256 asked/],
+    ['fileEnds', 48, 4, /^track 48 \(C 24 H 0\), sector 5 of 5 stored: C 24 H 0 R 5 N 1, 256 bytes of data\. no marks\. MUS01 stopped here: track 48 \(C 24 H 0\) R \d+ N 1: the file ends inside its data/],
   ];
   for (const [reason, row, cell, told] of cases) {
     const page = await pageOn(t, join(testDisks, `stop-${reason}.d88`), 'marlrip');

@@ -107,6 +107,21 @@ test('a file chosen while another runs replaces it', { timeout: 120_000 }, async
     .map((a) => a.download)), ['DRIVER', 'MUS00', 'MUS01', 'sample-marlrip.zip']);
 });
 
+test('a file whose name begins with - is read as a file', { timeout: 60_000 }, async (t) => {
+  const dir = scratch(t.after.bind(t));
+  const disk = join(dir, '-sample.d88');
+  copyFileSync(join(samples, 'sample.d88'), disk);
+  const { page } = await freshPage(t);
+  assert.equal(await runPage(page, disk), 'done');
+  const shown = await pageResults(page);
+  const native = nativeResults(disk, 'marlrip', t.after.bind(t));
+  assert.deepEqual([...shown.files.keys()].sort(), ['DRIVER', 'MUS00', 'MUS01']);
+  assert.ok(shown.diagnosis.startsWith('-sample.d88: what marlrip cuts from image 1\n'));
+  assert.equal(shown.diagnosis, native.diagnosis);
+  assert.equal(shown.listing, native.listing);
+  assert.equal(await page.count('#image option'), 1);
+});
+
 test('a file name in Japanese, and a disk name in Shift-JIS', { timeout: 60_000 }, async (t) => {
   const dir = scratch(t.after.bind(t));
   const disk = join(dir, '\u30b2\u30fc\u30e0.d88');  // ゲーム.d88

@@ -274,8 +274,8 @@ export function nativeResults(file, program, after) {
   const cut = run(program, [file], dir);
   const files = new Map(readdirSync(dir).map((name) => [name, readFileSync(join(dir, name))]));
   const name = basename(file);
-  const diagnosis = run('d88info', ['--cuts', program, name], dirname(file));
-  const listing = run('d88info', [name], dirname(file));
+  const diagnosis = run('d88info', ['--cuts', program, '--', name], dirname(file));
+  const listing = run('d88info', ['--', name], dirname(file));
   return {
     files,
     out: decode(cut.out),
@@ -283,6 +283,6 @@ export function nativeResults(file, program, after) {
     status: cut.status,
     diagnosis: decodeLines(diagnosis.out) + decodeLines(diagnosis.err),
     listing: decodeLines(listing.out) + decodeLines(listing.err),
-    json: JSON.parse(run('d88info', ['--json', '--cuts', program, name], dirname(file)).out),
+    json: JSON.parse(run('d88info', ['--json', '--cuts', program, '--', name], dirname(file)).out),
   };
 }

@@ -202,8 +202,8 @@ class TrackComparer {
     second_ = second;
     out_ = &out;
     lastPartner_.reset();
-    for (const SectorRun& run : first_) out.firstHolds += run.count;
-    for (const SectorRun& run : second_) out.secondHolds += run.count;
+    out.firstHolds = countBefore(first_, firstBefore_);
+    out.secondHolds = countBefore(second_, secondBefore_);
     placeById();
     for (const SectorRun& run : first_) pairRun(run);
     for (const SectorRun& run : second_) listSecondOnly(run);
@@ -345,6 +345,8 @@ class TrackComparer {
     SectorDifference d = sector(Side::both, a.header, occurrence);
     d.first = a.header;
     d.second = b.header;
+    d.firstPlace = place(first_, firstBefore_, a, i);
+    d.secondPlace = place(second_, secondBefore_, b, j);
     d.fields = fields;
     if (out_->sectors.size() < kMaxListedSectors) {
       const DataComparer::Data data = data_.compare(a.dataOf(i), aSize, b.dataOf(j), bSize);
@@ -370,9 +372,11 @@ class TrackComparer {
       if (side == Side::first) {
         d.first = run.header;
         d.firstHeld = held;
+        d.firstPlace = place(first_, firstBefore_, run, from + i);
       } else {
         d.second = run.header;
         d.secondHeld = held;
+        d.secondPlace = place(second_, secondBefore_, run, from + i);
       }
       add(std::move(d));
     }
@@ -387,6 +391,23 @@ class TrackComparer {
         std::clamp<std::int64_t>(p.firstCount - p.secondSeen, 0, b.count));
     onlyIn(Side::second, b, from, b.count - from, p.secondSeen + from + 1);
     p.secondSeen += b.count;
+  }
+
+  // The sectors a dump's runs hold before each of them; returns them all.
+  static std::int64_t countBefore(Runs runs, std::vector<std::int64_t>& before) {
+    before.clear();
+    std::int64_t held = 0;
+    for (const SectorRun& run : runs) {
+      before.push_back(held);
+      held += run.count;
+    }
+    return held;
+  }
+
+  // The i-th sector of a run of the dump's, by its place in the track.
+  static std::int64_t place(Runs runs, const std::vector<std::int64_t>& before,
+                            const SectorRun& run, std::int32_t i) {
+    return before[static_cast<std::size_t>(&run - runs.data())] + i + 1;
   }
 
   static SectorDifference sector(Side side, const SectorHeader& header, std::int64_t occurrence) {
@@ -407,6 +428,7 @@ class TrackComparer {
   TrackDifference* out_ = nullptr;
   std::vector<Place> byId_;
   std::vector<Pairing> pairings_;
+  std::vector<std::int64_t> firstBefore_, secondBefore_;
   std::optional<std::pair<std::size_t, std::int32_t>> lastPartner_;
 };
 

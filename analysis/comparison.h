@@ -44,6 +44,9 @@ struct SectorDifference {
   // they are known (the dump that doesn't hold the sector has neither).
   SectorHeader first{}, second{};
   std::int64_t firstHeld = 0, secondHeld = 0;
+  // Its place among the sectors each dump's track stores, from 1; 0 in the
+  // dump that doesn't hold it.
+  std::int64_t firstPlace = 0, secondPlace = 0;
   std::int64_t dataDiffersAt = -1;  // the first byte of the data that differs
   bool differs(SectorField field) const {
     return (fields >> static_cast<unsigned>(field) & 1) != 0;

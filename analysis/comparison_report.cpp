@@ -327,6 +327,8 @@ void writeSector(JsonWriter& json, const SectorDifference& s) {
   json.number("r", s.id[2]);
   json.number("n", s.id[3]);
   json.number("occurrence", s.occurrence);
+  if (s.firstPlace > 0) json.number("firstSector", s.firstPlace);
+  if (s.secondPlace > 0) json.number("secondSector", s.secondPlace);
   json.string("in", sideWord(s.in));
   if (s.in == Side::both) {
     json.beginArray("differs");

@@ -289,8 +289,9 @@ TEST_F(Compare, AFileThatEndsInsideASectorDiffersFromAWholeOne) {
     dir.write("cut.d88", fixture::firstBytes(whole, whole.size() - missing));
     const auto cut = run({"--json", "--compare", "whole.d88", "cut.d88"});
     const Json track = Json::parse(cut.out)["comparison"]["images"][0]["tracks"][0];
-    EXPECT_EQ(track["sectors"].dump(),
-              R"([{"c":0,"h":0,"r":16,"n":1,"occurrence":1,"in":"both","differs":["data"]}])")
+    EXPECT_EQ(
+        track["sectors"].dump(),
+        R"([{"c":0,"h":0,"r":16,"n":1,"occurrence":1,"firstSector":16,"secondSector":16,"in":"both","differs":["data"]}])")
         << missing;
   }
   EXPECT_EQ(run({"--compare", "cut.d88", "cut-too.d88"}).exitStatus, 1);
@@ -326,8 +327,29 @@ TEST_F(Compare, ASectorAmongLikeOnesIsNamedByItsOccurrence) {
             std::string::npos)
       << text.out;
   const auto json = run({"--json", "--compare", "a.d88", "b.d88"});
-  EXPECT_EQ(Json::parse(json.out)["comparison"]["images"][0]["tracks"][0]["sectors"].dump(),
-            R"([{"c":0,"h":0,"r":1,"n":1,"occurrence":3,"in":"both","differs":["data"]}])");
+  EXPECT_EQ(
+      Json::parse(json.out)["comparison"]["images"][0]["tracks"][0]["sectors"].dump(),
+      R"([{"c":0,"h":0,"r":1,"n":1,"occurrence":3,"firstSector":3,"secondSector":3,"in":"both","differs":["data"]}])");
+}
+
+// Where each dump stores a sector: its place among the track's stored sectors.
+TEST_F(Compare, EachSectorSaysWhereEachDumpStoresIt) {
+  // The second dump stores R 15 down to R 1, then R 17; its R 5 differs.
+  const std::vector<Sector> track = fixture::standardTrack(0);
+  std::vector<Sector> other(track.rbegin() + 1, track.rend());
+  other[10].data[0] ^= 0xFF;
+  other.push_back(fixture::makeSector(0, 0, 17, 1, Bytes(256, 0x17)));
+  dir.write("a.d88", Image().track(0, track).bytes());
+  dir.write("b.d88", Image().track(0, other).bytes());
+  const Json sectors = Json::parse(run({"--json", "--compare", "a.d88", "b.d88"})
+                                       .out)["comparison"]["images"][0]["tracks"][0]["sectors"];
+  std::vector<std::string> places;
+  for (const Json& sector : sectors) {
+    places.push_back("R " + std::to_string(sector["r"].get<int>()) + ": " +
+                     std::to_string(sector.value("firstSector", 0)) + " " +
+                     std::to_string(sector.value("secondSector", 0)));
+  }
+  EXPECT_EQ(places, (std::vector<std::string>{"R 5: 5 11", "R 16: 16 0", "R 17: 0 16"}));
 }
 
 // A one-sided disk's tracks are its cylinders, and so they are named.

@@ -330,6 +330,7 @@ void writeSector(JsonWriter& json, const SectorDifference& s) {
   if (s.firstPlace > 0) json.number("firstSector", s.firstPlace);
   if (s.secondPlace > 0) json.number("secondSector", s.secondPlace);
   json.string("in", sideWord(s.in));
+  json.string("text", s.in == Side::both ? sectorDifferences(s) : onlyInText(s));
   if (s.in == Side::both) {
     json.beginArray("differs");
     for (std::size_t f = 0; f < kSectorFields; ++f) {

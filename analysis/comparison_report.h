@@ -9,7 +9,8 @@
 //   {first, second, same, images [IMAGE...], cuts [CUT...]}
 //   IMAGE:  position, in, header [field words], tracks [TRACK...]
 //   TRACK:  index, in, reordered, sectors [SECTOR...], leftOut
-//   SECTOR: c, h, r, n, occurrence, in; for both, differs [field words]
+//   SECTOR: c, h, r, n, occurrence, firstSector, secondSector, in, text;
+//           for both, differs [field words]
 //   CUT:    program, file, in, same, sectors [{track, c, h, r}]
 #pragma once
 

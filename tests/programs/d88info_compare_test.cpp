@@ -290,28 +290,26 @@ TEST_F(Compare, AFileThatEndsInsideASectorDiffersFromAWholeOne) {
     const auto cut = run({"--json", "--compare", "whole.d88", "cut.d88"});
     const Json track = Json::parse(cut.out)["comparison"]["images"][0]["tracks"][0];
     const std::string held = std::to_string(256 - missing);
-    EXPECT_EQ(track["sectors"].dump(),
-              R"([{"c":0,"h":0,"r":16,"n":1,"occurrence":1,"firstSector":16,"secondSector":16,)"
-              R"("in":"both","text":"data differs from byte )" +
-                  held + " (the files hold 256 and " + held +
-                  R"( bytes of it)","differs":["data"]
-  }])")
-        << missing;
-}
-EXPECT_EQ(run({"--compare", "cut.d88", "cut-too.d88"}).exitStatus, 1);
-dir.write("cut.d88", fixture::firstBytes(whole, whole.size() - 10));
-EXPECT_EQ(run({"--compare", "cut.d88", "cut-too.d88"}).exitStatus, 0);
-// A sector only one dump holds, cut short by the end of its file.
-auto more = fixture::standardTrack(0);
-more.push_back(fixture::makeSector(0, 0, 17, 1, fixture::sectorData(0, 17)));
-const Bytes longer = Image().name("DISK").track(0, more).bytes();
-dir.write("longer.d88", fixture::firstBytes(longer, longer.size() - 156));
-dir.write("shorter.d88", Image().name("DISK").track(0, fixture::standardTrack(0)).bytes());
-const auto only = run({"--compare", "shorter.d88", "longer.d88"});
-EXPECT_NE(only.out.find("  track 0 (C 0 H 0) R 17 N 1: only in the second (the file holds 100 "
-                        "of its 256 bytes)\n"),
-          std::string::npos)
-    << only.out;
+    const std::string expected =
+        R"x([{"c":0,"h":0,"r":16,"n":1,"occurrence":1,"firstSector":16,"secondSector":16,)x"
+        R"x("in":"both","text":"data differs from byte )x" +
+        held + " (the files hold 256 and " + held + R"x( bytes of it)","differs":["data"]}])x";
+    EXPECT_EQ(track["sectors"].dump(), expected) << missing;
+  }
+  EXPECT_EQ(run({"--compare", "cut.d88", "cut-too.d88"}).exitStatus, 1);
+  dir.write("cut.d88", fixture::firstBytes(whole, whole.size() - 10));
+  EXPECT_EQ(run({"--compare", "cut.d88", "cut-too.d88"}).exitStatus, 0);
+  // A sector only one dump holds, cut short by the end of its file.
+  auto more = fixture::standardTrack(0);
+  more.push_back(fixture::makeSector(0, 0, 17, 1, fixture::sectorData(0, 17)));
+  const Bytes longer = Image().name("DISK").track(0, more).bytes();
+  dir.write("longer.d88", fixture::firstBytes(longer, longer.size() - 156));
+  dir.write("shorter.d88", Image().name("DISK").track(0, fixture::standardTrack(0)).bytes());
+  const auto only = run({"--compare", "shorter.d88", "longer.d88"});
+  EXPECT_NE(only.out.find("  track 0 (C 0 H 0) R 17 N 1: only in the second (the file holds 100 "
+                          "of its 256 bytes)\n"),
+            std::string::npos)
+      << only.out;
 }
 
 // Like sectors in a row at the same places in both files: the one whose data

@@ -42,7 +42,8 @@ class DiskMap {
     return colours;
   }
 
-  static legend(list, cuts) {
+  // With `compared`, the item for what differs from the other dump.
+  static legend(list, cuts, compared) {
     const entries = [
       ['sector', DiskMap.kFill.normal, 'a sector'],
       ['other-size', DiskMap.kFill.otherSize, 'another size than the track asks for'],
@@ -55,6 +56,7 @@ class DiskMap {
     for (const [file, colour] of DiskMap.colours(cuts)) {
       entries.push(['cut', colour, `read for ${file}`]);
     }
+    if (compared) entries.push(['differs', DiskMap.kDiffers, 'differs from the other dump']);
     list.replaceChildren(...entries.map(([kind, colour, text]) => {
       const item = document.createElement('li');
       item.dataset.kind = kind;
@@ -78,8 +80,9 @@ class DiskMap {
   }
 
   // Lays out the image's rows: its tracks with their sectors, the R numbers
-  // missing from them, and the places where runs stopped outside any sector.
-  draw(image, allCuts) {
+  // missing from them, and the places where runs stopped outside any sector;
+  // with a comparison, what differs from the other dump.
+  draw(image, allCuts, comparison) {
     const cuts = allCuts.filter((c) => c.image === image.position);
     const fields = image.sectorFields;
     const field = (name) => fields.indexOf(name);
@@ -100,12 +103,15 @@ class DiskMap {
       for (const f of track.unusual) {
         if (f.kind === 'missingR') cells.push({ kind: 'missing', finding: f, reads: [], stops: [] });
       }
-      return { track, cells };
+      return { track, cells, onlyIn: null, elsewhere: [] };
     });
     const rowOf = (index) => {
       let row = rows.find((r) => r.track.index === index);
       if (!row) {
-        row = { track: { index, absent: true, unusual: [], problems: [] }, cells: [] };
+        row = {
+          track: { index, absent: true, unusual: [], problems: [] }, cells: [], onlyIn: null,
+          elsewhere: [],
+        };
         rows.push(row);
         rows.sort((a, b) => a.track.index - b.track.index);
       }
@@ -113,22 +119,23 @@ class DiskMap {
     };
     // d88info says which stored sector each read and each stop is: its place
     // in the track, the cells' order.
-    const stored = (row, place) => (place ? row.cells[place - 1] : undefined);
+    const cellAtPlace = (row, place) => (place ? row.cells[place - 1] : undefined);
     for (const cut of cuts) {
       cut.read.forEach((at, k) => {
-        const cell = stored(rowOf(at.track), at.sector);
+        const cell = cellAtPlace(rowOf(at.track), at.sector);
         if (cell) cell.reads.push({ file: cut.file, ordinal: k + 1, of: cut.read.length });
       });
       if (!cut.stop) continue;
       const stop = cut.stop;
       const row = rowOf(stop.track);
-      let cell = stored(row, stop.sector);
+      let cell = cellAtPlace(row, stop.sector);
       if (!cell) {
         cell = { kind: 'stop', reads: [], stops: [] };
         row.cells.push(cell);
       }
       cell.stops.push({ file: cut.file, stop });
     }
+    DiskMap.markDifferences(rows, rowOf, cellAtPlace, image.position, comparison);
     this.rows = rows;
     this.colours = DiskMap.colours(cuts);
     // A first look starts where the cuts are: at the first track a cut reads
@@ -141,6 +148,26 @@ class DiskMap {
     this.tell(null);
     this.scrollToRow(this.focus.row);
     this.canvas.dataset.image = image.position;
+  }
+
+  // What differs from the other dump, as d88info's comparison says: each
+  // sector this dump holds at its place, a track only one dump holds on its
+  // row, and on its row too each sector only the other dump holds.
+  static markDifferences(rows, rowOf, cellAtPlace, position, comparison) {
+    const image = comparison && comparison.images.find((i) => i.position === position);
+    if (!image) return;
+    if (image.in !== 'both') {
+      for (const row of rows) row.onlyIn = image.in;
+    }
+    for (const track of image.tracks) {
+      const row = rowOf(track.index);
+      if (track.in !== 'both') row.onlyIn = track.in;
+      for (const sector of track.sectors) {
+        const cell = cellAtPlace(row, sector.firstSector);
+        if (cell) cell.differs = sector;
+        else row.elsewhere.push(sector);
+      }
+    }
   }
 
   layout() {
@@ -181,7 +208,7 @@ class DiskMap {
     this.rows.forEach((row, y) => {
       const top = y * g.row;
       const t = row.track;
-      ctx.fillStyle = t.problems.length > 0 ? '#c62828' : '#37474f';
+      ctx.fillStyle = row.onlyIn ? DiskMap.kDiffers : t.problems.length > 0 ? '#c62828' : '#37474f';
       ctx.fillText(t.absent ? `${t.index} not in image` : `${t.index} C${t.cylinder} H${t.side}`, 2,
         top + g.row / 2);
       row.cells.forEach((cell, x) => this.paintCell(ctx, cell, DiskMap.kLabel + x * g.cell, top));
@@ -197,7 +224,13 @@ class DiskMap {
   static rowNote(row) {
     const read = new Set(row.cells.flatMap((c) => c.reads.map((r) => r.file)));
     const stops = row.cells.flatMap((c) => c.stops.map(({ file, stop }) => `\u00d7 ${file}: ${stop.why}`));
-    return [...read, ...stops].join('  ');
+    const compared = [];
+    if (row.onlyIn) compared.push(`track only in the ${row.onlyIn} dump`);
+    if (row.elsewhere.length > 0) {
+      compared.push(`${row.elsewhere.length} ${row.elsewhere.length === 1 ? 'sector' : 'sectors'} ` +
+        'only in the second dump');
+    }
+    return [...read, ...stops, ...compared].join('  ');
   }
 
   paintCell(ctx, cell, left, top) {
@@ -215,6 +248,12 @@ class DiskMap {
     if (cell.reads.length > 0) {
       ctx.fillStyle = this.colours.get(cell.reads[0].file);
       ctx.fillRect(left, top + 1 + h * 0.55, w, h * 0.45);
+    }
+    if (cell.differs) {
+      ctx.strokeStyle = DiskMap.kDiffers;
+      ctx.lineWidth = 3;
+      ctx.strokeRect(left + 1.5, top + 2.5, w - 3, h - 3);
+      ctx.lineWidth = 1;
     }
     if (cell.stops.length > 0) {
       ctx.strokeStyle = '#000000';
@@ -340,6 +379,11 @@ class DiskMap {
       parts.push(`${where}: no sector`);
     }
     for (const read of cell.reads) parts.push(`read for ${read.file} (${read.ordinal} of ${read.of})`);
+    if (cell.differs) parts.push(`differs from the other dump: ${cell.differs.text}`);
+    if (row.onlyIn) parts.push(`the track is only in the ${row.onlyIn} dump`);
+    for (const s of row.elsewhere) {
+      parts.push(`only in the second dump: C ${s.c} H ${s.h} R ${s.r} N ${s.n}`);
+    }
     for (const { file, stop } of cell.stops) parts.push(`${file} stopped here: ${stop.text}`);
     this.info.textContent = parts.join('. ') + '.';
   }
@@ -350,6 +394,7 @@ DiskMap.kHowToExplore = 'Point at a sector to read its ID, size and marks, or fo
 DiskMap.kLabel = 118;  // room for a row's track, C and H
 DiskMap.kNotes = 320;  // room at the least for a row's files and stops
 DiskMap.kFont = '11px monospace';
+DiskMap.kDiffers = '#d81b60';  // what differs from the other dump
 DiskMap.kFill = {
   normal: '#cfd8dc',
   otherSize: '#ffb74d',

@@ -34,6 +34,10 @@ const page = {
   worker: null,
   run: 0,              // the number of the run whose results are shown
   file: null,          // the file of that run
+  program: null,       // the program that run ran
+  compareRun: 0,       // the number of the comparison whose results are shown
+  comparison: null,    // d88info's comparison of that run's file with another dump
+  compareWith: null,   // the other dump
   urls: [],            // the download links' object URLs, released with them
   map: new DiskMap($('map'), $('cell-info')),
   cuts: [],
@@ -53,8 +57,13 @@ function startWorker() {
     if (data.id !== page.run) return;  // a run that was replaced by a newer one
     if (data.type === 'progress') showProgress(data);
     else if (data.type === 'result') showResult(data);
-    else if (data.type === 'image') page.map.draw(data, page.cuts);
+    else if (data.type === 'image') page.map.draw(data, page.cuts, page.comparison);
     else if (data.type === 'error') fail(failureText(data));
+    else if (data.compareId !== page.compareRun) return;  // a comparison replaced by a newer one
+    else if (data.type === 'comparison') showComparison(data);
+    else if (data.type === 'compare-error') {
+      failComparison(`${comparedNames()}: the comparison failed: ${data.message}`);
+    }
   };
   page.worker.onerror = (event) => {
     event.preventDefault();
@@ -71,6 +80,8 @@ function aboutTheFile(text) {
 
 function setState(state) {
   document.body.dataset.state = state;
+  // Another dump is compared with the file of a run that is done.
+  $('compare-file').disabled = state !== 'done';
 }
 
 function status(text, progress) {
@@ -103,6 +114,15 @@ function clearResults() {
   }
   $('program-note').textContent = '';
   page.map.clear();
+  clearComparison();
+}
+
+function clearComparison() {
+  page.compareRun += 1;
+  page.comparison = null;
+  delete document.body.dataset.compare;
+  $('comparison').replaceChildren();
+  $('comparison-box').hidden = true;
 }
 
 // Starts a run of the chosen program, or of the one the file calls for.
@@ -176,6 +196,7 @@ function baseName(fileName) {
 
 function showResult(result) {
   choose(result.program);
+  page.program = result.program;
   if (result.recognised) {
     $('program-note').textContent = 'quenrip was chosen: the file holds its program or campaign disk.';
   }
@@ -205,6 +226,43 @@ function showResult(result) {
   setState('done');
 }
 
+// Compares the run's file with another dump, with the run's program's cuts.
+function startComparison(file) {
+  if (document.body.dataset.state !== 'done') return;
+  clearComparison();
+  document.body.dataset.compare = 'running';
+  page.compareWith = file;
+  status(`Comparing ${page.file.name} with ${file.name}`, null);
+  page.worker.postMessage({
+    type: 'compare', id: page.run, compareId: page.compareRun, file, program: page.program,
+  });
+}
+
+function comparedNames() {
+  return `${page.file.name} and ${page.compareWith.name}`;
+}
+
+function showComparison({ status: exit, text, errors, comparison }) {
+  appendText($('comparison'), decodeLines(text));
+  appendText($('comparison'), decodeLines(errors), 'err');
+  $('comparison-box').hidden = false;
+  const names = comparedNames();
+  if (!comparison) {
+    failComparison(`${names} could not be compared (d88info exit status ${exit}).`);
+    return;
+  }
+  page.comparison = comparison;
+  DiskMap.legend($('legend'), page.cuts, true);
+  askForImage();
+  status(`${names}: ${comparison.same ? 'the same' : 'they differ'} (d88info exit status ${exit}).`);
+  document.body.dataset.compare = 'done';
+}
+
+function failComparison(text) {
+  status(text);
+  document.body.dataset.compare = 'error';
+}
+
 function showImages(images, cuts) {
   const select = $('image');
   for (const image of images) {
@@ -215,7 +273,7 @@ function showImages(images, cuts) {
       `${image.tracks} tracks${image.verdict ? ', ' + image.verdict : ''})`;
     select.append(option);
   }
-  DiskMap.legend($('legend'), cuts);
+  DiskMap.legend($('legend'), cuts, false);
   DiskMap.stops($('stops'), cuts);
   if (images.length === 0) return;
   // The image the cuts read, else the first.
@@ -233,6 +291,11 @@ function askForImage() {
 }
 
 $('image').addEventListener('change', askForImage);
+$('compare-file').addEventListener('change', () => {
+  const file = $('compare-file').files[0];
+  $('compare-file').value = '';
+  if (file) startComparison(file);
+});
 $('file').addEventListener('change', () => {
   const file = $('file').files[0];
   // Emptied, so that choosing the same file again runs it again.

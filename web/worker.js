@@ -7,6 +7,7 @@
 
 let compiled = null;  // the module's code, compiled once: a promise
 let report = null;    // d88info's JSON document of the last file
+let first = null;     // the last run's file: its name and bytes
 let current = 0;      // the run whose results are wanted
 
 // What a run printed, in order: a segment for each stretch of one stream.
@@ -51,9 +52,10 @@ class Printed {
 }
 
 // One run of the module: the program's command line after its name, with
-// the file at /in/NAME and /out as the folder programs write into. d88info
-// is given the bare name after "--", so that no name is taken as an option.
-async function runModule(program, args, input, cwd) {
+// each input file at /in/NAME and /out as the folder programs write into.
+// d88info is given bare names after "--", so that no name is taken as an
+// option.
+async function runModule(program, args, inputs, cwd) {
   const code = await compiled;
   const printed = new Printed();
   let status = null;
@@ -75,8 +77,13 @@ async function runModule(program, args, input, cwd) {
   const FS = instance.FS;
   FS.mkdir('/in');
   FS.mkdir('/out');
-  // The module only reads the file: every run shares the one copy.
-  FS.writeFile('/in/' + input.name, input.bytes, { canOwn: true });
+  // The module only reads the files: every run shares the one copy.
+  for (const input of inputs) {
+    const path = '/in/' + input.name;
+    const folder = path.slice(0, path.lastIndexOf('/'));
+    if (folder !== '/in') FS.mkdirTree(folder);
+    FS.writeFile(path, input.bytes, { canOwn: true });
+  }
   FS.chdir(cwd);
   try {
     const returned = instance.callMain([program, ...args]);
@@ -128,6 +135,7 @@ async function run({ id, file, program }) {
   current = id;
   report = null;
   const stage = (name, done, total) => postMessage({ type: 'progress', id, stage: name, done, total });
+  first = null;
   const input = { name: file.name, bytes: await readFile(file, id) };
   const name = input.name;
   // Recognising the disks may make mapping unneeded.
@@ -140,7 +148,7 @@ async function run({ id, file, program }) {
   // d88info's whole report on the file, with what the program's cuts find.
   const mapFor = async (cutter) => {
     const json = await runModule('d88info', ['--json', '--tracks', '--cuts', cutter, '--', name],
-      input, '/in');
+      [input], '/in');
     if (id !== current) throw new PageError('superseded');
     return JSON.parse(new TextDecoder().decode(json.printed.bytes('out'))).files[0];
   };
@@ -158,16 +166,17 @@ async function run({ id, file, program }) {
     if (recognised) report = quenrip;
   }
   next(program);
-  const cut = await runModule(program, ['/in/' + name], input, '/out');
+  const cut = await runModule(program, ['/in/' + name], [input], '/out');
   next('explaining');
-  const diagnosis = await runModule('d88info', ['--cuts', program, '--', name], input, '/in');
+  const diagnosis = await runModule('d88info', ['--cuts', program, '--', name], [input], '/in');
   next('listing');
-  const listing = await runModule('d88info', ['--', name], input, '/in');
+  const listing = await runModule('d88info', ['--', name], [input], '/in');
   if (report === null) {
     next('mapping');
     report = await mapFor(program);
   }
 
+  first = input;
   const zipped = {};
   for (const f of cut.files) zipped[f.name] = f.bytes;
   const zip = cut.files.length > 0 ? fflate.zipSync(zipped) : null;
@@ -181,6 +190,25 @@ async function run({ id, file, program }) {
     diagnosis: diagnosis.printed.bytes('out'), diagnosisErrors: diagnosis.printed.bytes('err'),
     listing: listing.printed.bytes('out'), listingErrors: listing.printed.bytes('err'),
     images, cuts: report.cuts || [],
+  });
+}
+
+// d88info's comparison of the last run's file with another dump, with the
+// run's program's cuts: its text as printed, and its JSON for the map. A
+// second file of the same name is put in a folder of its own.
+async function compare({ id, compareId, file, program }) {
+  if (id !== current || first === null) return;
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const second = { name: file.name === first.name ? `second/${file.name}` : file.name, bytes };
+  const args = ['--compare', '--cuts', program, '--', first.name, second.name];
+  const text = await runModule('d88info', args, [first, second], '/in');
+  const json = await runModule('d88info', ['--json', ...args], [first, second], '/in');
+  if (id !== current) return;
+  const parsed = text.status === 2 ? null : JSON.parse(new TextDecoder().decode(json.printed.bytes('out')));
+  postMessage({
+    type: 'comparison', id, compareId, status: text.status,
+    text: text.printed.bytes('out'), errors: text.printed.bytes('err'),
+    comparison: parsed && parsed.comparison,
   });
 }
 
@@ -213,11 +241,14 @@ onmessage = async ({ data }) => {
       await run(data);
     } else if (data.type === 'image') {
       image(data);
+    } else if (data.type === 'compare') {
+      await compare(data);
     }
   } catch (e) {
     if (e instanceof PageError && e.kind === 'superseded') return;
     postMessage({
-      type: 'error', id: data.id,
+      type: data.type === 'compare' ? 'compare-error' : 'error', id: data.id,
+      compareId: data.compareId,
       kind: e instanceof PageError ? e.kind : outOfMemory(e) ? 'memory' : 'failed',
       message: String(e && e.message || e),
     });

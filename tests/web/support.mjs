@@ -112,6 +112,9 @@ class ChromiumPage extends TestPage {
   waitFor(fn, arg, timeout = 30_000) { return this.page.waitForFunction(fn, arg, { timeout }); }
   // By the accessible names that scripts may rely on.
   chooseFile(file) { return this.page.getByLabel('D88 file').setInputFiles(file); }
+  chooseCompareFile(file) {
+    return this.page.getByLabel('Compare with another dump').setInputFiles(file);
+  }
   chooseProgram(program) { return this.page.getByLabel(program, { exact: true }).check(); }
   async download(selector) {
     const [download] = await Promise.all([this.page.waitForEvent('download'),
@@ -133,6 +136,10 @@ class FirefoxPage extends TestPage {
   }
   async chooseFile(file) {
     const input = await this.page.$('#file');
+    await input.uploadFile(file);
+  }
+  async chooseCompareFile(file) {
+    const input = await this.page.$('#compare-file');
     await input.uploadFile(file);
   }
   chooseProgram(program) { return this.page.click(`input[name="program"][value="${program}"]`); }
@@ -284,5 +291,17 @@ export function nativeResults(file, program, after) {
     diagnosis: decodeLines(diagnosis.out) + decodeLines(diagnosis.err),
     listing: decodeLines(listing.out) + decodeLines(listing.err),
     json: JSON.parse(run('d88info', ['--json', '--cuts', program, '--', name], dirname(file)).out),
+  };
+}
+
+// What the native d88info says comparing two files in one folder, by name:
+// its text and its JSON document.
+export function nativeComparison(folder, first, second, program) {
+  const args = ['--compare', '--cuts', program, '--', first, second];
+  const text = run('d88info', args, folder);
+  return {
+    text: decodeLines(text.out) + decodeLines(text.err),
+    status: text.status,
+    json: JSON.parse(run('d88info', ['--json', ...args], folder).out),
   };
 }

@@ -125,6 +125,16 @@ function clearComparison() {
   $('comparison-box').hidden = true;
 }
 
+// The files chosen or dropped together, as one D88 file: their bytes one
+// after another in the order given, as `copy /b a.d88+b.d88` joins them,
+// named so.
+function oneFile(files) {
+  if (files.length === 1) return files[0];
+  const joined = new File([...files], [...files].map((f) => f.name).join('+'));
+  joined.joinedFrom = [...files].map((f) => f.name);
+  return joined;
+}
+
 // Starts a run of the chosen program, or of the one the file calls for.
 function start(file, program) {
   // A run still going is dropped with its worker; a failed one leaves none.
@@ -133,7 +143,9 @@ function start(file, program) {
   page.run += 1;
   document.body.dataset.run = page.run;
   page.file = file;
-  $('chosen-file').textContent = `File: ${file.name}`;
+  $('chosen-file').textContent = file.joinedFrom ?
+    `Files ${file.joinedFrom.join(', ')}, joined into one in this order: ${file.name}` :
+    `File: ${file.name}`;
   if (file.size > kMaxFileSize) {
     fail(`${file.name} is ${file.size.toLocaleString('en')} bytes: the page takes files of up to ` +
       `${kMaxFileSize / 1024 / 1024} MiB. The console programs take any size.`);
@@ -297,10 +309,10 @@ $('compare-file').addEventListener('change', () => {
   if (file) startComparison(file);
 });
 $('file').addEventListener('change', () => {
-  const file = $('file').files[0];
+  const files = [...$('file').files];
   // Emptied, so that choosing the same file again runs it again.
   $('file').value = '';
-  if (file) start(file, 'auto');
+  if (files.length > 0) start(oneFile(files), 'auto');
 });
 for (const radio of document.querySelectorAll('input[name="program"]')) {
   radio.addEventListener('change', () => {
@@ -317,8 +329,8 @@ dropZone.addEventListener('dragleave', () => document.body.classList.remove('dra
 dropZone.addEventListener('drop', (event) => {
   event.preventDefault();
   document.body.classList.remove('dragging');
-  const file = event.dataTransfer.files[0];
-  if (file) start(file, 'auto');
+  const files = [...event.dataTransfer.files];
+  if (files.length > 0) start(oneFile(files), 'auto');
 });
 
 startWorker();

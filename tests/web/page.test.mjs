@@ -107,6 +107,27 @@ test('a file chosen while another runs replaces it', { timeout: 120_000 }, async
     .map((a) => a.download)), ['DRIVER', 'MUS00', 'MUS01', 'sample-marlrip.zip']);
 });
 
+test('several files are read as one, joined in the order given', { timeout: 60_000 },
+  async (t) => {
+    // The campaign disk first: quenrip finds each disk wherever it stands.
+    const parts = [join(testDisks, 'campaign-only.d88'), join(testDisks, 'program.d88')];
+    const dir = scratch(t.after.bind(t));
+    const joined = join(dir, 'campaign-only.d88+program.d88');
+    writeFileSync(joined, Buffer.concat(parts.map((part) => readFileSync(part))));
+    const { page } = await freshPage(t);
+    assert.equal(await runPage(page, parts), 'done');
+    assert.equal(await page.text('#chosen-file'), 'Files campaign-only.d88, program.d88, ' +
+      'joined into one in this order: campaign-only.d88+program.d88');
+    assert.equal(await page.checkedProgram(), 'quenrip');
+    const shown = await pageResults(page);
+    const native = nativeResults(joined, 'quenrip', t.after.bind(t));
+    assert.deepEqual([...shown.files.keys()].sort(), ['DRIVER', 'MUS00', 'MUS01', 'MUS02']);
+    for (const [name, bytes] of native.files) assert.ok(shown.files.get(name).equals(bytes), name);
+    assert.equal(shown.out, native.out);
+    assert.equal(shown.diagnosis, native.diagnosis);
+    assert.equal(shown.listing, native.listing);
+  });
+
 test('a file whose name begins with - is read as a file', { timeout: 60_000 }, async (t) => {
   const dir = scratch(t.after.bind(t));
   const disk = join(dir, '-sample.d88');

@@ -111,6 +111,7 @@ class TestPage {
 class ChromiumPage extends TestPage {
   waitFor(fn, arg, timeout = 30_000) { return this.page.waitForFunction(fn, arg, { timeout }); }
   // By the accessible names that scripts may rely on.
+  // One file, or several at once.
   chooseFile(file) { return this.page.getByLabel('D88 file').setInputFiles(file); }
   chooseCompareFile(file) {
     return this.page.getByLabel('Compare with another dump').setInputFiles(file);
@@ -136,7 +137,7 @@ class FirefoxPage extends TestPage {
   }
   async chooseFile(file) {
     const input = await this.page.$('#file');
-    await input.uploadFile(file);
+    await input.uploadFile(...[file].flat());
   }
   async chooseCompareFile(file) {
     const input = await this.page.$('#compare-file');

@@ -42,6 +42,7 @@ endif()
 
 include(${PROJECT_SOURCE_DIR}/cmake/NpmPackages.cmake)
 rip_npm_packages(puppeteer-core/package.json)
+rip_npm_packages(axe-core/axe.min.js)
 
 include(ExternalProject)
 set(web_dir ${CMAKE_BINARY_DIR}/web-page)

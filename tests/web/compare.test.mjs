@@ -7,7 +7,8 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  launch, nativeComparison, openPage, runPage, samples, scratch, waitForRun,
+  accessibilityViolations, launch, nativeComparison, openPage, runPage, samples, scratch,
+  waitForRun,
 } from './support.mjs';
 
 let browser;
@@ -34,8 +35,12 @@ test('a second dump is compared as d88info compares them, and marked on the map'
   { timeout: 90_000 }, async (t) => {
     const { page, requests, errors } = await openPage(browser);
     t.after(() => page.close());
+    // An accessibility audit finds nothing before a run, after it, and after
+    // a comparison.
+    assert.deepEqual(await accessibilityViolations(page), []);
     assert.equal(await page.evaluate(() => document.getElementById('compare-file').disabled), true);
     assert.equal(await runPage(page, join(samples, 'sample.d88'), 'marlrip'), 'done');
+    assert.deepEqual(await accessibilityViolations(page), []);
     assert.equal(await page.evaluate(() => document.getElementById('compare-file').disabled), false);
     assert.equal(await page.count('#legend li[data-kind="differs"]'), 0);
 
@@ -68,6 +73,7 @@ test('a second dump is compared as d88info compares them, and marked on the map'
     const sector = image.tracks.find((tr) => tr.index === track).sectors
       .find((s) => s.firstSector === place);
     assert.ok(told.includes(`differs from the other dump: ${sector.text}.`), told);
+    assert.deepEqual(await accessibilityViolations(page), []);
     assert.deepEqual(requests, []);
     assert.deepEqual(errors, []);
 

@@ -208,6 +208,19 @@ export function launch() {
   return kBrowsers[browserName].launch();
 }
 
+// axe-core's accessibility audit of the page as it stands: the rules it
+// breaks, each with the elements that break it.
+const axeSource = readFileSync(new URL('../../node_modules/axe-core/axe.min.js', import.meta.url),
+  'utf8');
+export async function accessibilityViolations(page) {
+  // Run by the driver as a script of its own, beyond the page's policy.
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
+  return page.evaluate(async () => {
+    const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
+    return violations.map((v) => ({ rule: v.id, nodes: v.nodes.map((n) => n.target.join(' ')) }));
+  });
+}
+
 // A fresh page from disk, with every request it makes other than its own
 // file, its worker and its downloads kept in `requests`.
 export async function openPage(browser, url = pageUrl) {

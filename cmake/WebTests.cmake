@@ -85,3 +85,14 @@ foreach(browser chromium firefox)
     set_tests_properties(${prefix}${suite} PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
   endforeach()
 endforeach()
+
+# The page's cost in each browser, a benchmark run only when asked for:
+# cmake --build build --target page_bench
+add_custom_target(page_bench
+  COMMAND ${CMAKE_COMMAND} -E env ${web_env} RIP_BROWSER=chromium
+    ${RIP_NODE} ${PROJECT_SOURCE_DIR}/bench/page_cost.mjs
+  COMMAND ${CMAKE_COMMAND} -E env ${web_env} RIP_BROWSER=firefox
+    ${RIP_NODE} ${PROJECT_SOURCE_DIR}/bench/page_cost.mjs
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+  USES_TERMINAL)
+add_dependencies(page_bench web_page_build)

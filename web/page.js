@@ -38,6 +38,7 @@ const page = {
   compareRun: 0,       // the number of the comparison whose results are shown
   comparison: null,    // d88info's comparison of that run's file with another dump
   compareWith: null,   // the other dump
+  measureComparison: false,  // whether the map is yet to show the comparison
   urls: [],            // the download links' object URLs, released with them
   map: new DiskMap($('map'), $('cell-info')),
   cuts: [],
@@ -57,7 +58,7 @@ function startWorker() {
     if (data.id !== page.run) return;  // a run that was replaced by a newer one
     if (data.type === 'progress') showProgress(data);
     else if (data.type === 'result') showResult(data);
-    else if (data.type === 'image') page.map.draw(data, page.cuts, page.comparison);
+    else if (data.type === 'image') drawImage(data);
     else if (data.type === 'error') fail(failureText(data));
     else if (data.compareId !== page.compareRun) return;  // a comparison replaced by a newer one
     else if (data.type === 'comparison') showComparison(data);
@@ -152,6 +153,7 @@ function start(file, program) {
     return;
   }
   setState('running');
+  performance.mark('d88rip: run');
   status(`Reading ${file.name}`, null);
   page.worker.postMessage({ type: 'run', id: page.run, file, program });
 }
@@ -236,6 +238,7 @@ function showResult(result) {
   $('results').hidden = false;
   status(aboutTheFile(`${result.program} finished with exit status ${result.status}.`));
   setState('done');
+  performance.measure('d88rip: run', 'd88rip: run');
 }
 
 // Compares the run's file with another dump, with the run's program's cuts.
@@ -244,6 +247,8 @@ function startComparison(file) {
   clearComparison();
   document.body.dataset.compare = 'running';
   page.compareWith = file;
+  performance.mark('d88rip: comparison');
+  page.measureComparison = true;
   status(`Comparing ${page.file.name} with ${file.name}`, null);
   page.worker.postMessage({
     type: 'compare', id: page.run, compareId: page.compareRun, file, program: page.program,
@@ -254,7 +259,8 @@ function comparedNames() {
   return `${page.file.name} and ${page.compareWith.name}`;
 }
 
-function showComparison({ status: exit, text, errors, comparison }) {
+function showComparison({ status: exit, text, errors, comparison, timing }) {
+  window.lastTiming = timing;
   appendText($('comparison'), decodeLines(text));
   appendText($('comparison'), decodeLines(errors), 'err');
   $('comparison-box').hidden = false;
@@ -296,6 +302,16 @@ function showImages(images, cuts) {
 
 function hexBytes(hex) {
   return Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
+}
+
+// The user timings a benchmark reads: from choosing a file to its downloads,
+// and from choosing another dump to the map marked with what differs.
+function drawImage(image) {
+  page.map.draw(image, page.cuts, page.comparison);
+  if (page.comparison && page.measureComparison) {
+    page.measureComparison = false;
+    performance.measure('d88rip: comparison', 'd88rip: comparison');
+  }
 }
 
 function askForImage() {

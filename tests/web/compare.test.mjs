@@ -74,6 +74,17 @@ test('a second dump is compared as d88info compares them, and marked on the map'
       .find((s) => s.firstSector === place);
     assert.ok(told.includes(`differs from the other dump: ${sector.text}.`), told);
     assert.deepEqual(await accessibilityViolations(page), []);
+
+    // The image drawn again keeps its marks; the page timed the comparison
+    // once, up to the first map that showed it.
+    await page.evaluate(() => { document.getElementById('map').dataset.image = 'again'; });
+    await page.select('#image', '1');
+    await page.waitFor(() => document.getElementById('map').dataset.image === '1');
+    const again = await marks(page);
+    assert.deepEqual(again.cells.sort(), shown.cells);
+    assert.deepEqual(again.onlyIn, shown.onlyIn);
+    assert.equal(await page.evaluate(() =>
+      performance.getEntriesByName('d88rip: comparison', 'measure').length), 1);
     assert.deepEqual(requests, []);
     assert.deepEqual(errors, []);
 

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { copyFileSync, readFileSync, truncateSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -126,6 +126,30 @@ test('several files are read as one, joined in the order given', { timeout: 60_0
     assert.equal(shown.out, native.out);
     assert.equal(shown.diagnosis, native.diagnosis);
     assert.equal(shown.listing, native.listing);
+  });
+
+test('files dropped on the page are run, several joined into one', { timeout: 60_000 },
+  async (t) => {
+    const { page } = await freshPage(t);
+    // A drop as the browser makes it: the files in the event's DataTransfer.
+    const drop = (files) => page.evaluate((parts) => {
+      const transfer = new DataTransfer();
+      for (const { name, bytes } of parts) {
+        transfer.items.add(new File([Uint8Array.from(bytes)], name));
+      }
+      const event = new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true });
+      document.documentElement.dispatchEvent(event);
+    }, files.map((file) => ({ name: basename(file), bytes: [...readFileSync(file)] })));
+    await drop([join(samples, 'sample.d88')]);
+    assert.equal(await waitForRun(page, 0), 'done');
+    assert.equal(await page.text('#chosen-file'), 'File: sample.d88');
+    assert.equal(await page.count('#downloads a[download]'), 4);
+    await drop([join(testDisks, 'program.d88'), join(testDisks, 'campaign-only.d88')]);
+    assert.equal(await waitForRun(page, 1), 'done');
+    assert.equal(await page.text('#chosen-file'), 'Files program.d88, campaign-only.d88, ' +
+      'joined into one in this order: program.d88+campaign-only.d88');
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#downloads a[download]')]
+      .map((a) => a.download)), ['DRIVER', 'MUS00', 'MUS01', 'MUS02', 'program.d88+campaign-only-quenrip.zip']);
   });
 
 test('a file whose name begins with - is read as a file', { timeout: 60_000 }, async (t) => {

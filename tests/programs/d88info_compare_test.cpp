@@ -335,19 +335,26 @@ TEST_F(Compare, ASectorAmongLikeOnesIsNamedByItsOccurrence) {
       R"("text":"data differs from byte 10","differs":["data"]}])");
 }
 
-// Where each dump stores a sector: its place among the track's stored sectors.
+// Where each dump stores a sector: its place among the track's stored sectors,
+// counted on each track anew.
 TEST_F(Compare, EachSectorSaysWhereEachDumpStoresIt) {
-  // The second dump stores R 15 down to R 1, then R 17; its R 5 differs.
-  const std::vector<Sector> track = fixture::standardTrack(0);
+  // Track 0 is the same in both: three like sectors, then R 2 to 4. On
+  // track 1 the second dump stores R 15 down to R 1, then R 17; its R 5
+  // differs.
+  std::vector<Sector> same(3, fixture::makeSector(0, 0, 1, 1, Bytes(256, 0x11)));
+  for (const std::uint8_t r : {2, 3, 4}) same.push_back(fixture::makeSector(0, 0, r, 1, {}));
+  const std::vector<Sector> track = fixture::standardTrack(1);
   std::vector<Sector> other(track.rbegin() + 1, track.rend());
   other[10].data[0] ^= 0xFF;
-  other.push_back(fixture::makeSector(0, 0, 17, 1, Bytes(256, 0x17)));
-  dir.write("a.d88", Image().track(0, track).bytes());
-  dir.write("b.d88", Image().track(0, other).bytes());
-  const Json sectors = Json::parse(run({"--json", "--compare", "a.d88", "b.d88"})
-                                       .out)["comparison"]["images"][0]["tracks"][0]["sectors"];
+  other.push_back(fixture::makeSector(0, 1, 17, 1, Bytes(256, 0x17)));
+  dir.write("a.d88", Image().track(0, same).track(1, track).bytes());
+  dir.write("b.d88", Image().track(0, same).track(1, other).bytes());
+  const Json tracks = Json::parse(
+      run({"--json", "--compare", "a.d88", "b.d88"}).out)["comparison"]["images"][0]["tracks"];
+  ASSERT_EQ(tracks.size(), 1u);
+  EXPECT_EQ(tracks[0]["index"], 1);
   std::vector<std::string> places;
-  for (const Json& sector : sectors) {
+  for (const Json& sector : tracks[0]["sectors"]) {
     places.push_back("R " + std::to_string(sector["r"].get<int>()) + ": " +
                      std::to_string(sector.value("firstSector", 0)) + " " +
                      std::to_string(sector.value("secondSector", 0)));

@@ -176,6 +176,12 @@ expect "marlrip given two files" \
 Press Enter to close this window." \
   "$(printf '%s' "$own_shown" | sed '/^$/d')"
 
+in_own_window "'$programs/d88info.exe' game.d88 campaign-only.d88"
+expect "d88info given two files lists them and says nothing of joining" "" \
+  "$(printf '%s' "$own_shown" | grep 'copy /b')"
+expect "d88info given two files lists both" 2 \
+  "$(printf '%s' "$own_shown" | grep -c '^[a-z-]*\.d88: [0-9]* image')"
+
 # A run that wrote nothing names no folder; one file is enough to name it.
 in_own_window "'$programs/d88info.exe' ゲーム.d88"
 expect "d88info in its own window" \

@@ -1,12 +1,12 @@
 #include "tests/fuzz/input_file.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "tests/support/leftovers.h"
 
 namespace fuzz {
 
@@ -14,8 +14,9 @@ namespace {
 
 const std::string& inputPath(int slot) {
   static const std::array<std::string, kInputSlots> paths = [] {
+    rip_test::removeLeftoversOfEndedProcesses("d88-fuzz-");
     std::array<std::string, kInputSlots> all;
-    const std::string stem = "d88-fuzz-" + std::to_string(getpid());
+    const std::string stem = "d88-fuzz-" + std::to_string(rip_test::processId());
     for (int k = 0; k < kInputSlots; ++k) {
       const std::string suffix = k == 0 ? "" : "-" + std::to_string(k);
       all[static_cast<std::size_t>(k)] =

@@ -4,13 +4,17 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "tests/support/leftovers.h"
+
 namespace rip_test {
 
 Workspace::Workspace() {
+  [[maybe_unused]] static const bool swept = (removeLeftoversOfEndedProcesses("rip-test-"), true);
   std::random_device random;
   const auto base = std::filesystem::temp_directory_path();
+  const std::string stem = "rip-test-" + std::to_string(processId()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto candidate = base / ("rip-test-" + std::to_string(random()));
+    const auto candidate = base / (stem + std::to_string(random()));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
       return;

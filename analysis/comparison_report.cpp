@@ -131,7 +131,7 @@ std::string byteValue(unsigned value, const char* meaning) {
 }
 
 const char* statusMeaning(unsigned status) {
-  return status == 0 ? "normal" : "read error";
+  return SectorHeader::statusMeaning(static_cast<std::uint8_t>(status));
 }
 const char* deletedMeaning(unsigned mark) {
   return mark == 0 ? "none" : "deleted data";

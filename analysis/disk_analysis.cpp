@@ -86,6 +86,19 @@ std::int32_t usualSizeCode(std::span<const SectorHeader> sectors) {
   return usual;
 }
 
+// A read that was not good, or a good one whose status and deleted-data mark
+// tell different things.
+bool statusWorthNoting(const SectorHeader& s) {
+  switch (s.status()) {
+    case SectorHeader::kStatusNormal:
+      return s.deletedMark() != 0;
+    case SectorHeader::kStatusDeletedMark:
+      return s.deletedMark() == 0;
+    default:
+      return true;
+  }
+}
+
 Finding ofSector(FindingKind kind, const SectorHeader& s) {
   return {.kind = kind, .r = s.r()};
 }
@@ -114,7 +127,7 @@ void noteSectors(TrackReport& track) {
         notes.add(ofSector(FindingKind::singleDensity, s));
       }
       if (s.deletedMark() != 0) notes.add(ofSector(FindingKind::deletedData, s));
-      if (s.status() != 0)
+      if (statusWorthNoting(s))
         notes.add({.kind = FindingKind::status, .r = s.r(), .value = s.status()});
     }
   }

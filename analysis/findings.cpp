@@ -148,9 +148,14 @@ std::string findingText(const Finding& f) {
       return sectorR(f) + " is single density";
     case FindingKind::deletedData:
       return sectorR(f) + " holds deleted data";
-    case FindingKind::status:
-      return sectorR(f) + " was read with status " +
-             hex(static_cast<unsigned>(f.value.value_or(0)), 2);
+    case FindingKind::status: {
+      const auto status = static_cast<std::uint8_t>(f.value.value_or(0));
+      const std::string read = sectorR(f) + " was read with status " + statusText(status);
+      if (status == SectorHeader::kStatusNormal) return read + ", though it holds deleted data";
+      if (status == SectorHeader::kStatusDeletedMark)
+        return read + ", though it holds no deleted-data mark";
+      return read;
+    }
     case FindingKind::repeatedR:
       return sectorR(f) + " repeated";
     case FindingKind::missingR:

@@ -54,6 +54,10 @@ std::string runPositionText(std::int32_t track, std::int32_t c, std::int32_t h, 
   return trackText(track, c, h, false) + " R " + number(r);
 }
 
+std::string statusText(std::uint8_t status) {
+  return hex(status, 2) + " (" + SectorHeader::statusMeaning(status) + ")";
+}
+
 const char* mediaName(std::int32_t media) {
   switch (media) {
     case ImageHeader::kMedia2D:

@@ -32,6 +32,9 @@ std::string trackText(std::int32_t track, std::int32_t cylinder, std::int32_t si
 // A sector's place in a run: "track 46 (C 23 H 0) R 5".
 std::string runPositionText(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r);
 
+// A sector's status with its words: "0xB0 (CRC error in the data field)".
+std::string statusText(std::uint8_t status);
+
 // The name of a media type code, or "" for a code that has none.
 const char* mediaName(std::int32_t media);
 

@@ -98,9 +98,23 @@ static_assert(ImageHeader::kTrackTableOffset + 4 * ImageHeader::kShortTableLengt
 //   4  u16 sector count of the track
 //   6  u8  density: 0x00 double, 0x40 single
 //   7  u8  deleted-data mark: 0x10 when the sector holds deleted data
-//   8  u8  status the controller reported on reading it: 0x00 normal
+//   8  u8  status the controller reported on reading it (below)
 //   9  5 bytes, not interpreted
 //   14 u16 data size: the data bytes that follow this header
+//
+// The status is the PC-98 disk BIOS's, as the dumping machine's controller
+// reported it:
+//   0x00  normal                                     good
+//   0x10  normal, the sector holds a deleted-data    good
+//         mark (control mark)
+//   0xA0  CRC error in the ID field                  doubtful
+//   0xB0  CRC error in the data field                doubtful
+//   0xC0  no data (sector not found)                 unusable
+//   0xE0  no ID address mark                         unusable
+//   0xF0  no data address mark                       unusable
+//   any other                                        unusable: another controller error
+enum class ReadQuality : std::uint8_t { good, doubtful, unusable };
+
 struct SectorHeader {
   static constexpr std::size_t kSize = 16;
   static constexpr std::int32_t kMaxSizeCode = 23;
@@ -128,6 +142,44 @@ struct SectorHeader {
   std::uint16_t dataSize() const {
     return readLe16(std::span(bytes).subspan<kDataSizeOffset, 2>());
   }
+
+  static constexpr std::uint8_t kStatusNormal = 0x00, kStatusDeletedMark = 0x10,
+                                kStatusIdCrc = 0xA0, kStatusDataCrc = 0xB0, kStatusNoData = 0xC0,
+                                kStatusNoIdMark = 0xE0, kStatusNoDataMark = 0xF0;
+  static constexpr ReadQuality readQuality(std::uint8_t status) {
+    switch (status) {
+      case kStatusNormal:
+      case kStatusDeletedMark:
+        return ReadQuality::good;
+      case kStatusIdCrc:
+      case kStatusDataCrc:
+        return ReadQuality::doubtful;
+      default:
+        return ReadQuality::unusable;
+    }
+  }
+  // The status in the controller's words: "CRC error in the data field".
+  static constexpr const char* statusMeaning(std::uint8_t status) {
+    switch (status) {
+      case kStatusNormal:
+        return "normal";
+      case kStatusDeletedMark:
+        return "normal, deleted-data mark";
+      case kStatusIdCrc:
+        return "CRC error in the ID field";
+      case kStatusDataCrc:
+        return "CRC error in the data field";
+      case kStatusNoData:
+        return "no data, sector not found";
+      case kStatusNoIdMark:
+        return "no ID address mark";
+      case kStatusNoDataMark:
+        return "no data address mark";
+      default:
+        return "controller error";
+    }
+  }
+  bool readGood() const { return readQuality(status()) == ReadQuality::good; }
 };
 
 // A sector's place in a run of sectors: its track index and the C, H and R

@@ -60,9 +60,11 @@ TEST_F(D88infoJson, AFileItsImagesTracksAndSectors) {
   EXPECT_EQ(track["side"], 1);
   EXPECT_EQ(track["start"], 688);
   EXPECT_EQ(track["unusual"],
-            Json::parse(R"([{"kind": "deletedData", "text": "R 2 holds deleted data", "r": 2},
-                            {"kind": "status", "text": "R 3 was read with status 0xB0",
-                             "r": 3, "value": 176}])"));
+            Json::parse(R"json([{"kind": "deletedData", "text": "R 2 holds deleted data", "r": 2},
+                {"kind": "status", "text": "R 2 was read with status 0x00 (normal), though it holds deleted data",
+                 "r": 2, "value": 0},
+                {"kind": "status", "text": "R 3 was read with status 0xB0 (CRC error in the data field)",
+                 "r": 3, "value": 176}])json"));
   ASSERT_EQ(track["sectors"].size(), 3u);
   EXPECT_EQ(track["sectors"][2], Json::parse(R"({"c": 0, "h": 1, "r": 3, "n": 1, "count": 3,
       "density": 0, "deleted": 0, "status": 176, "dataSize": 256})"));

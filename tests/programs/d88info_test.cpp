@@ -170,7 +170,8 @@ TEST_F(D88info, UnusualSectorsAreMarked) {
   odd[3].r = 5;                                               // R 5 twice, R 4 missing
   odd[5].sectorCount = 9;  // R 6 disagrees with the six found; the walk goes on to 9
   odd[0].density = 0x40;
-  odd[4].deletedMark = 0x10;
+  odd[4].deletedMark = 0x10;  // read as such: no note of its status
+  odd[4].status = 0x10;
   odd[5].status = 0xB0;
   std::vector<Sector> followers = fixture::standardTrack(5, 1, 3);
   for (Sector& s : followers) s.sectorCount = 0;  // ends the walk at once
@@ -179,7 +180,8 @@ TEST_F(D88info, UnusualSectorsAreMarked) {
   EXPECT_EQ(lineStarting(out, "  track 4 "),
             "  track 4 (C 2 H 0): 6 sectors of 256 bytes (N 1), R 1 2 3 5 5 6 | unusual: R 2 has "
             "C 9 H 0; R 3 has N 2 (512 bytes); R 1 is single density; R 5 holds deleted data; R 6 "
-            "was read with status 0xB0; R 4 missing; R 5 repeated | problem: headers say 9 "
+            "was read with status 0xB0 (CRC error in the data field); R 4 missing; R 5 repeated | "
+            "problem: headers say 9 "
             "sectors, 6 found");
   EXPECT_EQ(lineStarting(out, "  track 5 "), "  track 5 (C 2 H 1): 0 sectors");
 }
@@ -235,6 +237,7 @@ TEST_F(D88info, EachKindOfMarkIsCountedOnItsOwn) {
     if (s.r <= 10) {
       s.density = 0x40;
       s.deletedMark = 0x10;
+      s.status = 0x10;
     }
     if (s.r >= 9) s.status = 0xB0;
   }
@@ -246,9 +249,53 @@ TEST_F(D88info, EachKindOfMarkIsCountedOnItsOwn) {
     const std::string more = r == 8 ? "and 2 more like it; " : "";
     marks += sector + " is single density; " + more + sector + " holds deleted data; " + more;
   }
-  for (int r = 9; r <= 12; ++r) marks += "R " + std::to_string(r) + " was read with status 0xB0; ";
+  for (int r = 9; r <= 12; ++r) {
+    marks +=
+        "R " + std::to_string(r) + " was read with status 0xB0 (CRC error in the data field); ";
+  }
   EXPECT_NE(line.find("| unusual: " + marks.substr(0, marks.size() - 2)), std::string::npos)
       << line;
+}
+
+// Every status in the controller's words; a good read with a deleted-data
+// mark that its status confirms is no note, one that it contradicts is.
+TEST_F(D88info, StatusesAreWordedAndGoodReadsAreNoNote) {
+  struct Case {
+    std::uint8_t status, mark;
+    const char* note;  // "" for none
+  };
+  const Case cases[] = {
+      {0x00, 0x00, ""},
+      {0x10, 0x10, ""},
+      {0x00, 0x10, "R 1 was read with status 0x00 (normal), though it holds deleted data"},
+      {0x10, 0x00,
+       "R 1 was read with status 0x10 (normal, deleted-data mark), though it holds no "
+       "deleted-data mark"},
+      {0xA0, 0x00, "R 1 was read with status 0xA0 (CRC error in the ID field)"},
+      {0xB0, 0x10, "R 1 was read with status 0xB0 (CRC error in the data field)"},
+      {0xC0, 0x00, "R 1 was read with status 0xC0 (no data, sector not found)"},
+      {0xE0, 0x00, "R 1 was read with status 0xE0 (no ID address mark)"},
+      {0xF0, 0x00, "R 1 was read with status 0xF0 (no data address mark)"},
+      {0x20, 0x00, "R 1 was read with status 0x20 (controller error)"},
+      {0xD0, 0x00, "R 1 was read with status 0xD0 (controller error)"},
+      {0xB1, 0x00, "R 1 was read with status 0xB1 (controller error)"},
+      {0x11, 0x00, "R 1 was read with status 0x11 (controller error)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Sector> track = fixture::standardTrack(0, 1, 1);
+    track[0].status = c.status;
+    track[0].deletedMark = c.mark;
+    const std::string line =
+        lineStarting(outputFor(Image().track(0, track).bytes(), {"-t"}), "  track 0 ");
+    std::vector<std::string> notes;
+    if (c.mark != 0) notes.push_back("R 1 holds deleted data");
+    if (*c.note != '\0') notes.push_back(c.note);
+    std::string expected = "  track 0 (C 0 H 0): 1 sector of 256 bytes (N 1), R 1";
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+      expected += (i == 0 ? " | unusual: " : "; ") + notes[i];
+    }
+    EXPECT_EQ(line, expected) << std::hex << int{c.status} << " " << int{c.mark};
+  }
 }
 
 // Missing and repeated R's are capped each on its own too: ten missing, then

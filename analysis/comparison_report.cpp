@@ -100,17 +100,6 @@ std::string trackName(const ImageDifference& image, std::int32_t index) {
   return trackText(index, place.cylinder, place.side, image.oneSided);
 }
 
-std::string ordinal(std::int64_t n) {
-  const std::int64_t tens = n % 100;
-  const std::int64_t ones = n % 10;
-  const char* suffix = tens >= 11 && tens <= 13 ? "th"
-                       : ones == 1              ? "st"
-                       : ones == 2              ? "nd"
-                       : ones == 3              ? "rd"
-                                                : "th";
-  return number(n) + suffix;
-}
-
 // "track 46 (C 23 H 0) R 5 N 1", with the ID's own C and H where they are
 // not the track's, and which of the sectors with the ID it is.
 std::string sectorName(const ImageDifference& image, std::int32_t track,

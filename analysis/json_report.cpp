@@ -53,6 +53,11 @@ void JsonWriter::number(std::string_view key, std::int64_t value) {
   pending_.append(digits, end);
 }
 
+void JsonWriter::null(std::string_view key) {
+  separate(key);
+  pending_ += "null";
+}
+
 void JsonWriter::boolean(std::string_view key, bool value) {
   separate(key);
   pending_ += value ? "true" : "false";

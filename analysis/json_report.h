@@ -42,6 +42,7 @@ class JsonWriter {
   void end();
   void number(std::string_view key, std::int64_t value);
   void boolean(std::string_view key, bool value);
+  void null(std::string_view key);
   void string(std::string_view key, std::string_view value);
   void numbers(std::string_view key, const std::vector<std::int64_t>& values);
 

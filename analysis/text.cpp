@@ -26,6 +26,17 @@ std::string hexBytes(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
+std::string ordinal(std::int64_t n) {
+  const std::int64_t tens = n % 100;
+  const std::int64_t ones = n % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th"
+                       : ones == 1              ? "st"
+                       : ones == 2              ? "nd"
+                       : ones == 3              ? "rd"
+                                                : "th";
+  return number(n) + suffix;
+}
+
 std::string plural(std::int64_t count, const char* one, const char* many) {
   return number(count) + " " + (count == 1 ? one : many);
 }

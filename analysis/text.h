@@ -16,6 +16,9 @@ std::string hex(unsigned value, int digits);
 // Bytes as hexadecimal digits, two a byte, with nothing between: "07D5CD41".
 std::string hexBytes(std::span<const std::uint8_t> bytes);
 
+// "1st", "2nd", "11th", "23rd".
+std::string ordinal(std::int64_t n);
+
 // "1 sector", "2 sectors".
 std::string plural(std::int64_t count, const char* one, const char* many);
 std::string joined(const std::vector<std::string>& parts, const char* separator = "; ");

@@ -56,6 +56,13 @@ inline std::int32_t readLe32(std::span<const std::uint8_t, 4> bytes) {
 inline std::uint16_t readLe16(std::span<const std::uint8_t, 2> bytes) {
   return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
+inline void writeLe32(std::span<std::uint8_t, 4> bytes, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+inline void writeLe16(std::span<std::uint8_t, 2> bytes, std::uint16_t value) {
+  bytes[0] = static_cast<std::uint8_t>(value);
+  bytes[1] = static_cast<std::uint8_t>(value >> 8);
+}
 
 // Image header, at the start of every image (all numbers little-endian):
 //   0x00  16 bytes   name, a zero byte ends it early

@@ -4,7 +4,7 @@
 # Usage: tests/layers/check_layers.sh SOURCE_DIR
 set -euo pipefail
 cd "${1:?usage: check_layers.sh SOURCE_DIR}"
-layers=(diskimage tools analysis programs web)
+layers=(diskimage tools analysis dumps programs web)
 status=0
 for ((i = 0; i < ${#layers[@]}; i++)); do
   folder=${layers[i]}

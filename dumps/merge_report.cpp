@@ -1,0 +1,298 @@
+#include "dumps/merge_report.h"
+
+#include "analysis/disk_analysis.h"
+#include "analysis/text.h"
+
+namespace dumps {
+
+namespace {
+
+using analysis::hex;
+using analysis::joined;
+using analysis::number;
+using analysis::plural;
+using analysis::statusText;
+
+// Lines an image's report may take before the rest are only counted.
+constexpr std::int64_t kScreenful = 20;
+
+// "3 repaired from b.d88", "4 repaired (3 from b.d88, 1 from c.d88)", "0 repaired".
+std::string fromEach(const Merge& merge, Outcome outcome, const char* word,
+                     const std::vector<std::string>& dumps) {
+  std::vector<std::string> sources;
+  for (std::size_t d = 0; d < merge.fromDump.size(); ++d) {
+    const std::int64_t count = merge.fromDump[d][static_cast<std::size_t>(outcome)];
+    if (count > 0) sources.push_back(number(count) + " from " + dumps[d]);
+  }
+  std::string text = number(merge.counts[outcome]) + " " + word;
+  if (sources.size() == 1) return text + sources.front().substr(sources.front().find(' '));
+  if (sources.size() > 1) text += " (" + joined(sources, ", ") + ")";
+  return text;
+}
+
+std::string summary(std::string_view output, const Merge& merge,
+                    const std::vector<std::string>& dumps) {
+  return std::string(output) + " written: " + plural(merge.counts.sectors, "sector", "sectors") +
+         ", " + fromEach(merge, Outcome::repaired, "repaired", dumps) + ", " +
+         fromEach(merge, Outcome::added, "added", dumps) + ", " +
+         plural(merge.counts[Outcome::conflict], "conflict", "conflicts") + ", " +
+         number(merge.counts[Outcome::damaged]) + " still damaged";
+}
+
+// "0xB0 (CRC error in the data field), the file holds 100 of its 256 bytes"
+std::string copyText(const HeldCopy& copy) {
+  std::string text = statusText(copy.header.status());
+  if (copy.held < copy.header.dataSize()) {
+    text += ", the file holds " + number(copy.held) + " of its " + number(copy.header.dataSize()) +
+            " bytes";
+  }
+  return text;
+}
+
+// How a dump's copy differs from the one written.
+std::string otherCopyText(const HeldCopy& copy, const HeldCopy& written) {
+  if (!copy.holds) return "no such sector";
+  const SectorHeader& a = copy.header;
+  const SectorHeader& b = written.header;
+  std::vector<std::string> parts;
+  if (a.status() != b.status() || !a.readGood()) parts.push_back(statusText(a.status()));
+  if (a.dataSize() != b.dataSize()) parts.push_back("data size " + number(a.dataSize()));
+  if (a.deletedMark() != b.deletedMark()) {
+    parts.push_back("deleted-data mark " + hex(a.deletedMark(), 2));
+  }
+  if (a.density() != b.density()) parts.push_back("density " + hex(a.density(), 2));
+  if (copy.held < a.dataSize()) {
+    parts.push_back("the file holds " + number(copy.held) + " of its " + number(a.dataSize()) +
+                    " bytes");
+  }
+  if (copy.dataDiffersAt >= 0) {
+    parts.push_back("data differs from byte " + number(copy.dataDiffersAt));
+  }
+  return joined(parts, ", ");
+}
+
+std::string trackName(const MergedImage& image, std::int32_t index) {
+  const analysis::TrackPlace place = analysis::trackPlace(index, image.oneSided);
+  return analysis::trackText(index, place.cylinder, place.side, image.oneSided);
+}
+
+// "track 70 (C 35 H 0) R 6", with its N where the track holds the R with
+// another N too, the ID's own C and H where they are not the track's, and
+// which of the sectors with the ID it is.
+std::string sectorName(const MergedImage& image, std::int32_t track, const MergedSector& s) {
+  std::string text = trackName(image, track) + " R " + number(s.id[2]);
+  if (s.otherSizeCodes) text += " N " + number(s.id[3]);
+  const analysis::TrackPlace place = analysis::trackPlace(track, image.oneSided);
+  if (s.id[0] != place.cylinder || (!image.oneSided && s.id[1] != place.side)) {
+    text += " (its ID says C " + number(s.id[0]) + " H " + number(s.id[1]) + ")";
+  }
+  if (s.occurrence > 1) text += ", the " + analysis::ordinal(s.occurrence) + " with this ID";
+  return text;
+}
+
+std::string headerValue(HeaderField field, const HeaderValues& values) {
+  switch (field) {
+    case HeaderField::name:
+      return "\"" + values.name + "\"";
+    case HeaderField::media: {
+      const char* name = analysis::mediaName(values.media);
+      return hex(static_cast<unsigned>(values.media), 2) +
+             (*name != '\0' ? std::string(" (") + name + ")" : "");
+    }
+    case HeaderField::writeProtect:
+      return hex(static_cast<unsigned>(values.writeProtect), 2) +
+             (values.writeProtect == 0 ? " (none)" : " (write-protected)");
+  }
+  return {};
+}
+
+const char* headerFieldText(HeaderField field) {
+  switch (field) {
+    case HeaderField::name:
+      return "name";
+    case HeaderField::media:
+      return "media";
+    case HeaderField::writeProtect:
+      return "write protection";
+  }
+  return "";
+}
+
+// The lines of one image, at most a screenful of them.
+class ImageLines {
+ public:
+  ImageLines(const analysis::Sink& out, const MergedImage& image,
+             const std::vector<std::string>& dumps)
+      : out_(out), image_(image), dumps_(dumps) {}
+
+  void write() {
+    say("image " + number(image_.position) + ":\n");
+    for (const HeaderField field : image_.header) header(field);
+    for (const MergedTrack& track : image_.tracks) {
+      for (const MergedSector& s : track.sectors) {
+        if (!room()) continue;
+        say("  " + sectorName(image_, track.index, s) + ": " + sectorText(s, dumps_) + "\n");
+      }
+      more_ += track.leftOut();
+    }
+    if (more_ > 0) say("  and " + plural(more_, "more sector", "more sectors") + "\n");
+  }
+
+ private:
+  void say(std::string_view text) { out_(text, TextEncoding::utf8); }
+
+  bool room() {
+    if (shown_ < kScreenful) {
+      ++shown_;
+      return true;
+    }
+    ++more_;
+    return false;
+  }
+
+  // "  header: media 0x00 (2D) in a.d88, 0x10 (2DD) in b.d88; a.d88's is written"
+  void header(HeaderField field) {
+    if (!room()) return;
+    say(std::string("  header: ") + headerFieldText(field) + " ");
+    bool first = true;
+    std::size_t written = image_.headers.size();
+    for (std::size_t d = 0; d < image_.headers.size(); ++d) {
+      if (!image_.headers[d]) continue;
+      if (written == image_.headers.size()) written = d;
+      if (!first) say(", ");
+      first = false;
+      // A disk name is the stored Shift-JIS bytes.
+      out_(headerValue(field, *image_.headers[d]),
+           field == HeaderField::name ? TextEncoding::shiftJis : TextEncoding::utf8);
+      say(" in " + dumps_[d]);
+    }
+    say("; " + dumps_[written] + "'s is written\n");
+  }
+
+  const analysis::Sink& out_;
+  const MergedImage& image_;
+  const std::vector<std::string>& dumps_;
+  std::int64_t shown_ = 0;
+  std::int64_t more_ = 0;
+};
+
+void writeCounts(analysis::JsonWriter& json, const Counts& counts) {
+  json.beginObject("counts");
+  json.number("sectors", counts.sectors);
+  for (const Outcome outcome :
+       {Outcome::agreed, Outcome::repaired, Outcome::added, Outcome::conflict, Outcome::damaged}) {
+    json.number(outcomeWord(outcome), counts[outcome]);
+  }
+  json.end();
+}
+
+void writeSector(analysis::JsonWriter& json, const MergedSector& s,
+                 const std::vector<std::string>& dumps) {
+  json.beginObject();
+  json.number("c", s.id[0]);
+  json.number("h", s.id[1]);
+  json.number("r", s.id[2]);
+  json.number("n", s.id[3]);
+  json.number("occurrence", s.occurrence);
+  json.string("outcome", outcomeWord(s.outcome));
+  json.number("from", static_cast<std::int64_t>(s.from) + 1);
+  json.beginArray("status");
+  for (const HeldCopy& copy : s.dumps) {
+    if (copy.holds) {
+      json.number({}, copy.header.status());
+    } else {
+      json.null({});
+    }
+  }
+  json.end();
+  json.string("text", sectorText(s, dumps));
+  json.end();
+}
+
+void writeImage(analysis::JsonWriter& json, const MergedImage& image,
+                const std::vector<std::string>& dumps) {
+  json.beginObject();
+  json.number("position", image.position);
+  json.beginArray("header");
+  for (const HeaderField field : image.header) json.string({}, fieldWord(field));
+  json.end();
+  json.beginArray("tracks");
+  for (const MergedTrack& track : image.tracks) {
+    json.beginObject();
+    json.number("index", track.index);
+    json.beginArray("sectors");
+    for (const MergedSector& s : track.sectors) writeSector(json, s, dumps);
+    json.end();
+    json.number("leftOut", track.leftOut());
+    json.end();
+  }
+  json.end();
+  json.end();
+}
+
+}  // namespace
+
+std::string sectorText(const MergedSector& s, const std::vector<std::string>& dumps) {
+  const HeldCopy& written = s.written();
+  const std::string& from = dumps[s.from];
+  std::string text;
+  switch (s.outcome) {
+    case Outcome::damaged:
+      text = "still damaged, written from " + from + ": " + copyText(written);
+      break;
+    case Outcome::conflict:
+      text = "conflict, written from " + from;
+      break;
+    case Outcome::repaired:
+      text = "repaired from " + from;
+      break;
+    case Outcome::added:
+      text = "added from " + from;
+      break;
+    case Outcome::agreed:
+      text = "agreed";
+      break;
+  }
+  std::vector<std::string> others;
+  for (std::size_t d = 0; d < s.dumps.size(); ++d) {
+    if (s.dumps[d].holds && s.dumps[d].isWritten) continue;
+    others.push_back(dumps[d] + ": " + otherCopyText(s.dumps[d], written));
+  }
+  if (!others.empty()) text += " (" + joined(others) + ")";
+  return text;
+}
+
+void writeMergeText(const std::vector<std::string>& dumps, std::string_view output,
+                    const Merge& merge, const analysis::Sink& out) {
+  out(summary(output, merge, dumps) + "\n", TextEncoding::utf8);
+  if (merge.looksLikeDifferentDisks()) {
+    out("most sectors that several dumps hold good are in conflict: these look like dumps of "
+        "different disks\n",
+        TextEncoding::utf8);
+  }
+  for (const MergedImage& image : merge.images) ImageLines(out, image, dumps).write();
+}
+
+void writeMergeJson(analysis::JsonWriter& json, const std::vector<std::string>& dumps,
+                    std::optional<std::string_view> output, const Merge& merge) {
+  json.beginObject();
+  json.string("format", kMergeJsonFormat);
+  json.beginObject("merge");
+  json.beginArray("dumps");
+  for (const std::string& dump : dumps) json.string({}, dump);
+  json.end();
+  if (output) {
+    json.string("output", *output);
+  } else {
+    json.null("output");
+  }
+  writeCounts(json, merge.counts);
+  json.boolean("differentDisks", merge.looksLikeDifferentDisks());
+  json.beginArray("images");
+  for (const MergedImage& image : merge.images) writeImage(json, image, dumps);
+  json.end();
+  json.end();
+  json.end();
+}
+
+}  // namespace dumps

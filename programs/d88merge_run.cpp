@@ -1,0 +1,225 @@
+#include "programs/d88merge_run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "dumps/merge_report.h"
+#include "tools/console_text.h"
+#include "tools/native_path.h"
+
+#ifndef RIP_VERSION
+#error "RIP_VERSION names the build's version"
+#endif
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+using analysis::Sink;
+
+// Exit statuses: written and every sector good; written with conflicts or
+// damage left; nothing written.
+constexpr int kMergedWithFaults = 1;
+constexpr int kNothingWritten = 2;
+
+constexpr char kUsage[] =
+    "Usage: d88merge [--json] [-o merged.d88] dump.d88 dump.d88 [dump.d88...]\n"
+    "       d88merge --help | --version\n"
+    "Merges 2 to 16 dumps of one disk into one image, the best copy of each sector;\n"
+    "the first dump is the frame. Without -o the image is written beside the first\n"
+    "dump, as NAME-merged.d88, which must not exist yet.\n"
+    "A -- ends the options: every argument after it is a file.\n";
+
+struct Options {
+  bool json = false;
+  bool help = false;
+  bool version = false;
+  const char* output = nullptr;
+  std::vector<std::string> dumps;
+  std::string complaint;  // what was wrong, where the usage alone doesn't say
+};
+
+bool refuse(Options& options, const std::string& complaint) {
+  options.complaint = "d88merge: " + complaint + "\n";
+  return false;
+}
+
+bool parseCommandLine(int argc, const char* const* argv, Options& options) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-') {
+      options.dumps.emplace_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "-o" || arg == "--output") {
+      if (++i == argc) return refuse(options, std::string(arg) + " needs a file name");
+      options.output = argv[i];
+    } else {
+      return refuse(options, "unknown option " + std::string(arg));
+    }
+  }
+  if (options.help || options.version) return true;
+  if (options.dumps.size() < dumps::kMinDumps || options.dumps.size() > dumps::kMaxDumps) {
+    return refuse(options, "takes 2 to 16 dumps, not " + std::to_string(options.dumps.size()));
+  }
+  return true;
+}
+
+// "game.d88" gives "game-merged.d88", in the same folder.
+std::string defaultOutput(const std::string& first) {
+#ifdef _WIN32
+  const std::size_t folder = first.find_last_of("/\\:");
+#else
+  const std::size_t folder = first.rfind('/');
+#endif
+  const std::size_t nameStart = folder == std::string::npos ? 0 : folder + 1;
+  const std::size_t dot = first.rfind('.');
+  // A name that only begins with a dot has no extension.
+  const std::size_t stemEnd = dot == std::string::npos || dot <= nameStart ? first.size() : dot;
+  return first.substr(0, stemEnd) + "-merged" + first.substr(stemEnd);
+}
+
+bool isThere(const std::filesystem::path& file) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(file, error));
+}
+
+// The dump the output would overwrite, by any of its names; null for none.
+const std::string* dumpNamed(const std::filesystem::path& output,
+                             const std::vector<std::string>& dumps) {
+  for (const std::string& dump : dumps) {
+    std::error_code error;
+    if (std::filesystem::equivalent(output, nativePath(dump.c_str()), error)) return &dump;
+  }
+  return nullptr;
+}
+
+bool writeAll(const char* name, std::span<const std::uint8_t> bytes) {
+  std::FILE* file = std::fopen(name, "wb");
+  if (file == nullptr) return false;
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  const bool wroteAll = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool closed = std::fclose(file) == 0;
+  // Some C runtimes report a write that stopped short (a full disk) as done:
+  // the size on disk is the last word.
+  std::error_code error;
+  return wroteAll && closed && std::filesystem::file_size(nativePath(name), error) == bytes.size();
+}
+
+// Writes the bytes beside the output under a name of their own and puts them
+// in its place only once whole: a failed write leaves no new file, and an
+// existing output as it was.
+bool replaceWith(const std::string& output, std::span<const std::uint8_t> bytes) {
+  std::string temporary;
+  for (int attempt = 0;; ++attempt) {
+    temporary = output + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    if (!isThere(nativePath(temporary.c_str()))) break;
+    if (attempt == 100) return false;
+  }
+  const std::filesystem::path temporaryPath = nativePath(temporary.c_str());
+  std::error_code error;
+  if (writeAll(temporary.c_str(), bytes)) {
+    std::filesystem::rename(temporaryPath, nativePath(output.c_str()), error);
+    if (!error) return true;
+  }
+  std::filesystem::remove(temporaryPath, error);
+  return false;
+}
+
+// The one reader of each dump: each is too large for a stack.
+std::vector<std::unique_ptr<DiskImage>> readers;
+
+int merge(const Options& options, const Sink& out, const Sink& err, bool& wroteFile) {
+  const auto fail = [&](const std::string& message) {
+    err("d88merge: " + message + "\n", TextEncoding::utf8);
+    return kNothingWritten;
+  };
+  const std::string output = options.output ? options.output : defaultOutput(options.dumps[0]);
+  const std::filesystem::path outputPath = nativePath(output.c_str());
+  if (const std::string* dump = dumpNamed(outputPath, options.dumps)) {
+    return fail(output + " is the dump " + *dump + ": give -o another file");
+  }
+  if (!options.output && isThere(outputPath)) {
+    return fail(output + " exists already: give -o to name the merged file");
+  }
+  while (readers.size() < options.dumps.size()) readers.emplace_back(new DiskImage);
+  std::vector<DiskImage*> opened;
+  for (std::size_t d = 0; d < options.dumps.size(); ++d) {
+    if (!readers[d]->open(options.dumps[d].c_str())) {
+      return fail("cannot open " + options.dumps[d]);
+    }
+    opened.push_back(readers[d].get());
+  }
+  const dumps::Merge merged = dumps::mergeDumps(opened);
+  for (DiskImage* reader : opened) reader->open(nullptr);
+  if (merged.tooLarge) {
+    return fail(
+        "the merged image would pass what a D88 file can hold (2 GiB, 65,535 sectors "
+        "a track): nothing written");
+  }
+  if (merged.file.empty()) return fail("no dump holds a disk image: nothing written");
+  if (!replaceWith(output, merged.file)) return fail("cannot write " + output);
+  wroteFile = true;
+  if (options.json) {
+    analysis::JsonWriter json(out);
+    dumps::writeMergeJson(json, options.dumps, output, merged);
+  } else {
+    dumps::writeMergeText(options.dumps, output, merged, out);
+  }
+  return merged.clean() ? 0 : kMergedWithFaults;
+}
+
+}  // namespace
+
+int runD88merge(int argc, const char* const* argv, const Sink& out, const Sink& err,
+                bool* wroteFile) {
+  bool wrote = false;
+  if (wroteFile != nullptr) *wroteFile = false;
+  Options options;
+  if (!parseCommandLine(argc, argv, options)) {
+    err(options.complaint + kUsage, TextEncoding::utf8);
+    return kNothingWritten;
+  }
+  if (options.help) {
+    out(kUsage, TextEncoding::utf8);
+    return 0;
+  }
+  if (options.version) {
+    out("d88merge " RIP_VERSION "\n", TextEncoding::utf8);
+    return 0;
+  }
+  const int status = merge(options, out, err, wrote);
+  if (wroteFile != nullptr) *wroteFile = wrote;
+  return status;
+}
+
+int runD88mergeOnStandardStreams(int argc, const char* const* argv, bool& wroteFile) {
+  const Sink out = [](std::string_view text, TextEncoding encoding) {
+    printText(stdout, text, encoding);
+  };
+  // Keeps an error between what came before it and what comes after when
+  // both streams go to one place: some C runtimes buffer a redirected stderr.
+  const Sink err = [](std::string_view text, TextEncoding encoding) {
+    std::fflush(stdout);
+    printText(stderr, text, encoding);
+  };
+  return runD88merge(argc, argv, out, err, &wroteFile);
+}

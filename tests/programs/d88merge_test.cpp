@@ -1,0 +1,476 @@
+// d88merge run as a program: which copy of each sector it writes and in what
+// order, checked against the image the fixture builder makes of the chosen
+// copies byte for byte; what it reports; its exit statuses; and that a failed
+// run loses nothing.
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/programs/program_test_support.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::Image;
+using fixture::Sector;
+using rip_test::RunResult;
+using Json = nlohmann::ordered_json;
+
+// A dump by its file name.
+struct Dump {
+  std::string name;
+  Bytes bytes;
+};
+
+class D88merge : public rip_test::ProgramTest {
+ protected:
+  D88merge() : ProgramTest("d88merge") {}
+
+  // Writes the dumps and merges them, in their order, into merged.d88.
+  RunResult merge(const std::vector<Dump>& dumps, std::vector<std::string> options = {}) {
+    std::vector<std::string> args = std::move(options);
+    if (std::find(args.begin(), args.end(), "-o") == args.end()) {
+      args.insert(args.end(), {"-o", kMerged});
+    }
+    for (const Dump& d : dumps) {
+      dir.write(d.name, d.bytes);
+      args.push_back(d.name);
+    }
+    return run(args);
+  }
+  Bytes merged() const { return dir.read(kMerged); }
+
+  static inline const std::string kMerged = "merged.d88";
+};
+
+// One track of one sector, R 1 of track 0.
+Bytes oneSector(const Sector& s) {
+  return Image().track(0, {s}).bytes();
+}
+
+Sector sectorR1(std::uint8_t status = 0, int disk = 0) {
+  Sector s = fixture::makeSector(0, 0, 1, 1, fixture::sectorData(0, 1, 256, disk));
+  s.status = status;
+  return s;
+}
+
+// A dump of one sector whose data the file cuts short, `held` bytes kept.
+Bytes cutShort(const Sector& s, std::size_t held) {
+  const Bytes whole = oneSector(s);
+  return fixture::firstBytes(whole, whole.size() - (s.data.size() - held));
+}
+
+// The sector as a merge writes a copy the file cuts short: the bytes held,
+// and a data size that says so.
+Sector asHeld(Sector s, std::size_t held) {
+  s.data.resize(held);
+  return s;
+}
+
+std::string firstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+// ---- which copy is written ----
+
+// Each rank against each, in both orders: the better one is written, and
+// the outcome says what became of the sector.
+TEST_F(D88merge, TheBestRankIsWritten) {
+  struct Copy {
+    const char* what;
+    Bytes dump;
+    Sector written;  // as the merged image holds it
+  };
+  const Copy good{"good", oneSector(sectorR1(0x00)), sectorR1(0x00)};
+  const Copy crc{"CRC error", oneSector(sectorR1(0xB0)), sectorR1(0xB0)};
+  const Copy other{"no data mark", oneSector(sectorR1(0xF0)), sectorR1(0xF0)};
+  const Copy mostHeld{"200 bytes held", cutShort(sectorR1(), 200), asHeld(sectorR1(), 200)};
+  const Copy fewerHeld{"100 bytes held", cutShort(sectorR1(), 100), asHeld(sectorR1(), 100)};
+  const std::vector<const Copy*> ranks{&good, &crc, &other, &mostHeld, &fewerHeld};
+  for (std::size_t better = 0; better < ranks.size(); ++better) {
+    for (std::size_t worse = better + 1; worse < ranks.size(); ++worse) {
+      for (const bool betterFirst : {true, false}) {
+        const Copy& a = betterFirst ? *ranks[better] : *ranks[worse];
+        const Copy& b = betterFirst ? *ranks[worse] : *ranks[better];
+        const RunResult result = merge({{"a.d88", a.dump}, {"b.d88", b.dump}});
+        const std::string what = std::string(a.what) + " then " + b.what;
+        EXPECT_EQ(merged(), oneSector(ranks[better]->written)) << what;
+        const std::string from = betterFirst ? "a.d88" : "b.d88";
+        const bool repaired = better == 0;
+        EXPECT_EQ(result.exitStatus, repaired ? 0 : 1) << what;
+        EXPECT_NE(result.out.find(repaired ? ": repaired from " + from
+                                           : ": still damaged, written from " + from),
+                  std::string::npos)
+            << what << "\n"
+            << result.out;
+      }
+    }
+  }
+}
+
+// Among equals the copy most dumps hold wins, and of a tie the earliest's.
+TEST_F(D88merge, TheMajorityWinsAndTiesGoToTheEarliest) {
+  const Bytes x = oneSector(sectorR1(0, 1));
+  const Bytes y = oneSector(sectorR1(0, 2));
+  struct Case {
+    std::vector<Bytes> dumps;
+    Bytes written;
+    std::string from;
+  };
+  const Case cases[] = {
+      {{x, y, y}, y, "b.d88"},
+      {{x, y}, x, "a.d88"},
+      {{y, x, x, y, y}, y, "a.d88"},
+      {{x, y, y, x}, x, "a.d88"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Dump> dumps;
+    for (std::size_t i = 0; i < c.dumps.size(); ++i) {
+      dumps.push_back({std::string(1, static_cast<char>('a' + i)) + ".d88", c.dumps[i]});
+    }
+    const RunResult result = merge(dumps);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(merged(), c.written) << c.from;
+    EXPECT_NE(result.out.find("R 1: conflict, written from " + c.from), std::string::npos)
+        << result.out;
+  }
+}
+
+// Good copies that differ in any one field are in conflict; the status is
+// the one field where 0x00 and 0x10 both count as good.
+TEST_F(D88merge, GoodCopiesThatDifferInAnyFieldConflict) {
+  struct Case {
+    const char* field;
+    void (*change)(Sector&);
+    const char* says;
+  };
+  const Case cases[] = {
+      {"data", [](Sector& s) { s.data[7] ^= 1; }, "data differs from byte 7"},
+      {"data size", [](Sector& s) { s.data.resize(128); }, "data size 128"},
+      {"status", [](Sector& s) { s.status = 0x10; }, "0x10 (normal, deleted-data mark)"},
+      {"deleted mark", [](Sector& s) { s.deletedMark = 0x10; }, "deleted-data mark 0x10"},
+      {"density", [](Sector& s) { s.density = 0x40; }, "density 0x40"},
+  };
+  for (const Case& c : cases) {
+    Sector changed = sectorR1();
+    c.change(changed);
+    const RunResult result =
+        merge({{"a.d88", oneSector(sectorR1())}, {"b.d88", oneSector(changed)}});
+    EXPECT_EQ(result.exitStatus, 1) << c.field;
+    EXPECT_EQ(merged(), oneSector(sectorR1())) << c.field;
+    EXPECT_NE(
+        result.out.find("R 1: conflict, written from a.d88 (b.d88: " + std::string(c.says) + ")"),
+        std::string::npos)
+        << c.field << "\n"
+        << result.out;
+    EXPECT_NE(result.out.find(", 1 conflict, "), std::string::npos) << result.out;
+  }
+}
+
+// A sector no dump read well is written as the best dump read it, and the
+// other bytes of its header (the uninterpreted ones) come with it.
+TEST_F(D88merge, AStatusIsNeverImproved) {
+  const RunResult result =
+      merge({{"a.d88", oneSector(sectorR1(0xF0))}, {"b.d88", oneSector(sectorR1(0xA0))}});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(merged(), oneSector(sectorR1(0xA0)));
+  EXPECT_EQ(firstLine(result.out),
+            "merged.d88 written: 1 sector, 0 repaired, 0 added, 0 conflicts, 1 still damaged");
+  EXPECT_NE(result.out.find("  track 0 (C 0 H 0) R 1: still damaged, written from b.d88: 0xA0 (CRC "
+                            "error in the ID field) (a.d88: 0xF0 (no data address mark))"),
+            std::string::npos)
+      << result.out;
+}
+
+// ---- order and frame ----
+
+std::vector<Sector> sectorsR(int track, std::initializer_list<int> rs, int disk = 0) {
+  std::vector<Sector> sectors;
+  for (const int r : rs) {
+    sectors.push_back(fixture::makeSector(
+        static_cast<std::uint8_t>(track / 2), static_cast<std::uint8_t>(track % 2),
+        static_cast<std::uint8_t>(r), 1, fixture::sectorData(track, r, 256, disk)));
+  }
+  return sectors;
+}
+
+// The first dump's sectors in their order; then each sector a later dump
+// adds goes after the one it follows there, past what earlier dumps added
+// behind that one, or at the front past what they put there.
+TEST_F(D88merge, SectorsOnlyLaterDumpsHoldGoWhereTheyFollow) {
+  const RunResult result =
+      merge({{"a.d88", Image().track(2, sectorsR(2, {5, 1, 3})).bytes()},
+             {"b.d88", Image().track(2, sectorsR(2, {9, 5, 6, 1, 3, 4})).bytes()},
+             {"c.d88", Image().track(2, sectorsR(2, {8, 5, 7, 3, 2})).bytes()}});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(merged(), Image().track(2, sectorsR(2, {9, 8, 5, 6, 7, 1, 3, 4, 2})).bytes());
+  EXPECT_EQ(firstLine(result.out),
+            "merged.d88 written: 9 sectors, 0 repaired, 7 added (1 from a.d88, 3 from b.d88, 3 "
+            "from c.d88), "
+            "0 conflicts, 0 still damaged");
+}
+
+// A track or an image only later dumps hold takes its frame from the first
+// of them; a track no walk finds a sector on is written absent.
+TEST_F(D88merge, TracksAndImagesOnlyLaterDumpsHold) {
+  const Image second = Image().name("SECOND").track(0, sectorsR(0, {1}));
+  const Bytes a = Image().name("A").track(0, sectorsR(0, {1, 2})).track(3, {}).bytes();
+  const Bytes b = fixture::join(
+      {Image().name("B").track(0, sectorsR(0, {1, 2})).track(5, sectorsR(5, {2, 1})).bytes(),
+       second.bytes()});
+  const Bytes c = Image().track(5, sectorsR(5, {3, 1})).bytes();
+  const RunResult result = merge({{"a.d88", a}, {"b.d88", b}, {"c.d88", c}});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  const Bytes expected = fixture::join(
+      {Image().name("A").track(0, sectorsR(0, {1, 2})).track(5, sectorsR(5, {3, 2, 1})).bytes(),
+       second.bytes()});
+  EXPECT_EQ(merged(), expected) << result.out;
+  EXPECT_NE(result.out.find("  header: name \"A\" in a.d88, \"B\" in b.d88, \"\" in c.d88; a.d88's "
+                            "is written\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("image 2:\n  track 0 (C 0 H 0) R 1: added from b.d88 (a.d88: no such "
+                            "sector; c.d88: no such sector)\n"),
+            std::string::npos)
+      << result.out;
+}
+
+// Sectors with one ID pair by which of them they are; a second with the ID
+// that only one dump holds is added behind the first.
+TEST_F(D88merge, RepeatedIdsPairByOccurrence) {
+  std::vector<Sector> twice = sectorsR(0, {1, 1});
+  twice[1].data[0] = 0xEE;
+  std::vector<Sector> thrice = twice;
+  thrice.push_back(twice[1]);
+  thrice[2].data[0] = 0xDD;
+  thrice[1].status = 0xB0;
+  const RunResult result = merge(
+      {{"a.d88", Image().track(0, twice).bytes()}, {"b.d88", Image().track(0, thrice).bytes()}});
+  EXPECT_EQ(merged(), Image().track(0, {twice[0], twice[1], thrice[2]}).bytes());
+  EXPECT_NE(
+      result.out.find("R 1, the 2nd with this ID: repaired from a.d88 (b.d88: 0xB0 (CRC error "
+                      "in the data field))"),
+      std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("R 1, the 3rd with this ID: added from b.d88 (a.d88: no such sector)"),
+            std::string::npos)
+      << result.out;
+}
+
+// Media types that differ are merged and said; the first dump's header is written.
+TEST_F(D88merge, HeadersThatDifferAreSaid) {
+  const Image a = Image().name("DISK").track(0, sectorsR(0, {1}));
+  const Bytes b =
+      Image().name("DISK").media(0x10).writeProtect(0x10).track(0, sectorsR(0, {1})).bytes();
+  const RunResult result = merge({{"a.d88", a.bytes()}, {"b.d88", b}}, {"--json"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(merged(), a.bytes());
+  const Json document = Json::parse(result.out);
+  EXPECT_EQ(document["merge"]["images"][0]["header"], Json::parse(R"(["media", "writeProtect"])"));
+  const RunResult text = merge({{"a.d88", a.bytes()}, {"b.d88", b}});
+  EXPECT_NE(text.out.find("  header: media 0x00 (2D) in a.d88, 0x10 (2DD) in b.d88; a.d88's is "
+                          "written\n  header: write protection 0x00 (none) in a.d88, 0x10 "
+                          "(write-protected) in b.d88; a.d88's is written\n"),
+            std::string::npos)
+      << text.out;
+}
+
+// Most sectors in conflict: the dumps look like dumps of different disks.
+TEST_F(D88merge, DumpsOfDifferentDisksAreSaid) {
+  const std::string says = "these look like dumps of different disks";
+  const RunResult different = merge({{"a.d88", Image().standardTracks(0, 1, 1).bytes()},
+                                     {"b.d88", Image().standardTracks(0, 1, 2).bytes()}});
+  EXPECT_NE(different.out.find(says), std::string::npos) << different.out;
+  std::vector<Sector> fewChanged = fixture::standardTrack(0);
+  fewChanged[0].data[0] ^= 1;
+  const RunResult same =
+      merge({{"a.d88", Image().standardTracks(0, 1).bytes()},
+             {"b.d88", Image().standardTracks(0, 1).track(0, fewChanged).bytes()}});
+  EXPECT_EQ(same.out.find(says), std::string::npos) << same.out;
+}
+
+// ---- the report ----
+
+TEST_F(D88merge, TheJsonDocument) {
+  std::vector<Sector> damaged = sectorsR(0, {1, 2});
+  damaged[1].status = 0xB0;
+  const RunResult result = merge({{"a.d88", Image().track(0, damaged).bytes()},
+                                  {"b.d88", Image().track(0, sectorsR(0, {1, 2, 3})).bytes()}},
+                                 {"--json"});
+  EXPECT_EQ(result.exitStatus, 0);
+  const Json document = Json::parse(result.out);
+  EXPECT_EQ(document, Json::parse(R"json({"format": "d88merge-1", "merge": {
+      "dumps": ["a.d88", "b.d88"], "output": "merged.d88",
+      "counts": {"sectors": 3, "agreed": 1, "repaired": 1, "added": 1, "conflict": 0, "damaged": 0},
+      "differentDisks": false,
+      "images": [{"position": 1, "header": [], "tracks": [{"index": 0, "sectors": [
+        {"c": 0, "h": 0, "r": 2, "n": 1, "occurrence": 1, "outcome": "repaired", "from": 2,
+         "status": [176, 0],
+         "text": "repaired from b.d88 (a.d88: 0xB0 (CRC error in the data field))"
+},
+        {"c": 0, "h": 0, "r": 3, "n": 1, "occurrence": 1, "outcome": "added", "from": 2,
+         "status": [null, 0], "text": "added from b.d88 (a.d88: no such sector)"}],
+        "leftOut": 0
+}]
+}]
+}
+})json"));
+}
+
+// A screenful of lines an image, then how many more; JSON lists 256 a track.
+TEST_F(D88merge, ListingsAreBounded) {
+  std::vector<Sector> many;
+  for (int r = 1; r <= 255; ++r) many.push_back(sectorsR(0, {r})[0]);
+  many.push_back(many.back());
+  many.push_back(many.back());
+  const RunResult text =
+      merge({{"a.d88", Image().track(0, {}).bytes()}, {"b.d88", Image().track(0, many).bytes()}});
+  EXPECT_NE(text.out.find("  and 237 more sectors\n"), std::string::npos) << text.out;
+  EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 1 + 1 + 20 + 1);
+  const RunResult json =
+      merge({{"a.d88", Image().track(0, {}).bytes()}, {"b.d88", Image().track(0, many).bytes()}},
+            {"--json"});
+  const Json track = Json::parse(json.out)["merge"]["images"][0]["tracks"][0];
+  EXPECT_EQ(track["sectors"].size(), 256u);
+  EXPECT_EQ(track["leftOut"], 1);
+}
+
+// ---- the written file ----
+
+// A dump merged with itself is the same image again, as d88info compares it;
+// the merged image merged again with a dump is written anew unchanged.
+TEST_F(D88merge, MergingAgainChangesNothing) {
+  std::vector<Sector> damaged = fixture::standardTrack(3);
+  damaged[4].status = 0xB0;
+  const Bytes a = Image().name("GAME").standardTracks(0, 5).track(3, damaged).bytes();
+  const Bytes b = Image().name("GAME").standardTracks(0, 2).track(7, sectorsR(7, {2, 1})).bytes();
+  ASSERT_EQ(merge({{"a.d88", a}, {"b.d88", a}}).exitStatus, 1);
+  EXPECT_EQ(rip_test::runProgram("d88info", {"--compare", "a.d88", kMerged}, dir.path()).exitStatus,
+            0);
+  ASSERT_EQ(merge({{"a.d88", a}, {"b.d88", b}}).exitStatus, 1);
+  const Bytes once = merged();
+  for (const char* dump : {"a.d88", "b.d88"}) {
+    dir.write("once.d88", once);
+    const RunResult again = run({"-o", kMerged, "once.d88", dump});
+    EXPECT_EQ(again.exitStatus, 1) << dump;
+    EXPECT_EQ(merged(), once) << dump;
+  }
+}
+
+// ---- the output, the command line and failures ----
+
+TEST_F(D88merge, TheOutputGoesBesideTheFirstDump) {
+  std::filesystem::create_directory(dir / "dumps");
+  const Bytes image = Image().track(0, sectorsR(0, {1})).bytes();
+  dir.write("dumps/game.d88", image);
+  dir.write("other.d88", image);
+  const RunResult result = run({"dumps/game.d88", "other.d88"});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(dir.read("dumps/game-merged.d88"), image);
+  EXPECT_EQ(firstLine(result.out),
+            "dumps/game-merged.d88 written: 1 sector, 0 repaired, 0 added, 0 conflicts, 0 still "
+            "damaged");
+  // Not over a file that is there already.
+  const RunResult again = run({"dumps/game.d88", "other.d88"});
+  EXPECT_EQ(again.exitStatus, 2);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.err,
+            "d88merge: dumps/game-merged.d88 exists already: give -o to name the merged file\n");
+  // A name without an extension, and one that only starts with a dot.
+  dir.write("plain", image);
+  dir.write(".d88", image);
+  EXPECT_EQ(run({"plain", ".d88"}).exitStatus, 0);
+  EXPECT_EQ(dir.read("plain-merged"), image);
+  EXPECT_EQ(run({".d88", "plain"}).exitStatus, 0);
+  EXPECT_EQ(dir.read(".d88-merged"), image);
+}
+
+TEST_F(D88merge, DashOReplacesAFileButNeverADump) {
+  const Bytes a = Image().track(0, sectorsR(0, {1})).bytes();
+  const Bytes b = Image().track(0, sectorsR(0, {1, 2})).bytes();
+  dir.write(kMerged, {1, 2, 3});
+  ASSERT_EQ(merge({{"a.d88", a}, {"b.d88", b}}).exitStatus, 0);
+  EXPECT_EQ(merged(), b);
+  std::filesystem::create_symlink("a.d88", dir / "link.d88");
+  std::filesystem::create_hard_link(dir / "b.d88", dir / "hard.d88");
+  for (const std::string output : {"a.d88", "./b.d88", "link.d88", "hard.d88"}) {
+    const RunResult result = run({"-o", output, "a.d88", "b.d88"});
+    EXPECT_EQ(result.exitStatus, 2) << output;
+    EXPECT_NE(result.err.find("d88merge: " + output + " is the dump "), std::string::npos)
+        << result.err;
+    EXPECT_EQ(dir.read("a.d88"), a);
+    EXPECT_EQ(dir.read("b.d88"), b);
+  }
+}
+
+// A write that fails leaves no new file, no temporary one, and an existing
+// output as it was.
+TEST_F(D88merge, AFailedWriteLosesNothing) {
+  const Bytes a = Image().standardTracks(0, 3).bytes();
+  dir.write("a.d88", a);
+  dir.write("b.d88", a);
+  const RunResult fresh = run({"-o", kMerged, "a.d88", "b.d88"}, {.fileSizeLimit = 1000});
+  EXPECT_EQ(fresh.exitStatus, 2);
+  EXPECT_EQ(fresh.err, "d88merge: cannot write merged.d88\n");
+  EXPECT_EQ(fresh.out, "");
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.d88", "b.d88"}));
+  dir.write(kMerged, {9, 9});
+  EXPECT_EQ(run({"-o", kMerged, "a.d88", "b.d88"}, {.fileSizeLimit = 1000}).exitStatus, 2);
+  EXPECT_EQ(merged(), (Bytes{9, 9}));
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.d88", "b.d88", kMerged}));
+  // The rename fails: the output is a folder.
+  std::filesystem::create_directory(dir / "folder.d88");
+  dir.write("folder.d88/inside", {1});
+  const RunResult intoFolder = run({"-o", "folder.d88", "a.d88", "b.d88"});
+  EXPECT_EQ(intoFolder.exitStatus, 2);
+  EXPECT_EQ(intoFolder.err, "d88merge: cannot write folder.d88\n");
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.d88", "b.d88", kMerged, "folder.d88"}));
+}
+
+TEST_F(D88merge, NothingWrittenExitsWithTwoAndNamesTheFile) {
+  const Bytes image = Image().track(0, sectorsR(0, {1})).bytes();
+  dir.write("a.d88", image);
+  dir.write("empty.d88", {});
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // its first line
+  };
+  const std::vector<std::string> seventeen(17, "a.d88");
+  std::vector<std::string> tooMany{"-o", "m.d88"};
+  tooMany.insert(tooMany.end(), seventeen.begin(), seventeen.end());
+  const Case cases[] = {
+      {{"a.d88"}, "d88merge: takes 2 to 16 dumps, not 1"},
+      {tooMany, "d88merge: takes 2 to 16 dumps, not 17"},
+      {{"--tracks", "a.d88", "a.d88"}, "d88merge: unknown option --tracks"},
+      {{"a.d88", "a.d88", "-o"}, "d88merge: -o needs a file name"},
+      {{"-o", "m.d88", "a.d88", "missing.d88"}, "d88merge: cannot open missing.d88"},
+      {{"-o", "m.d88", "empty.d88", "empty.d88"},
+       "d88merge: no dump holds a disk image: nothing written"},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.exitStatus, 2) << c.err;
+    EXPECT_EQ(firstLine(result.err), c.err);
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.d88", "empty.d88"}));
+  // A file with no image beside one that has: the image is written.
+  EXPECT_EQ(run({"-o", "m.d88", "empty.d88", "a.d88"}).exitStatus, 0);
+  EXPECT_EQ(dir.read("m.d88"), image);
+  // A dump named like an option, after --.
+  dir.write("-dash.d88", image);
+  EXPECT_EQ(run({"-o", "n.d88", "--", "-dash.d88", "a.d88"}).exitStatus, 0);
+}
+
+TEST_F(D88merge, HelpAndVersion) {
+  const RunResult help = run({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.out.rfind("Usage: d88merge ", 0), 0u) << help.out;
+  const RunResult version = run({"--version"});
+  EXPECT_EQ(version.out, "d88merge " RIP_VERSION "\n");
+}
+
+}  // namespace

@@ -39,8 +39,8 @@ linux=$work/d88rip-$version-linux-x86_64
 windows=$work/d88rip-$version-windows-x64
 web=$work/d88rip-$version-web
 
-expected_linux="bin/d88info bin/marlrip bin/quenrip share/doc/d88rip/README share/man/man1/d88info.1 share/man/man1/marlrip.1 share/man/man1/quenrip.1"
-expected_windows="README.txt d88info.exe marlrip.exe quenrip.exe"
+expected_linux="bin/d88info bin/d88merge bin/marlrip bin/quenrip share/doc/d88rip/README share/man/man1/d88info.1 share/man/man1/d88merge.1 share/man/man1/marlrip.1 share/man/man1/quenrip.1"
+expected_windows="README.txt d88info.exe d88merge.exe marlrip.exe quenrip.exe"
 expected_web="README.txt d88rip.html"
 [ "$(cd "$linux" && find . -type f | sed 's|^\./||' | sort | xargs)" = "$expected_linux" ] ||
   fail "the Linux package holds $(cd "$linux" && find . -type f | sort | xargs)"
@@ -51,7 +51,7 @@ expected_web="README.txt d88rip.html"
 cmp -s "$web/d88rip.html" "$native/web-page/d88rip.html" ||
   fail "the web package's d88rip.html is not the page the browser tests ran"
 
-for program in marlrip quenrip d88info; do
+for program in marlrip quenrip d88info d88merge; do
   if readelf -d "$linux/bin/$program" | grep -q NEEDED; then fail "$program is not static"; fi
   if readelf -S "$linux/bin/$program" | grep -q '\.debug_info'; then fail "$program is not stripped"; fi
   if x86_64-w64-mingw32-objdump -h "$windows/$program.exe" | grep -q '\.debug_info'; then
@@ -80,7 +80,7 @@ run() {
 }
 
 cases=("marlrip sample.d88" "quenrip game.d88" "d88info --cuts quenrip game.d88"
-  "d88info --tracks damaged.d88" "d88info --version")
+  "d88info --tracks damaged.d88" "d88info --version" "d88merge damaged.d88 sample.d88")
 for i in "${!cases[@]}"; do
   read -r program args <<<"${cases[$i]}"
   # shellcheck disable=SC2086

@@ -20,5 +20,7 @@ int main(int argc, char** argv) {
                                           disks::sample("PROGRAM", 3, kProgramSignature).bytes()}));
         // The sample disk damaged, for d88info.
         fixture::writeFile(dir / "damaged.d88", disks::damagedSample());
+        // Another copy damaged elsewhere, for d88merge.
+        fixture::writeFile(dir / "damaged-elsewhere.d88", disks::damagedElsewhereSample());
       });
 }

@@ -292,6 +292,45 @@ TEST_F(D88merge, DumpsOfDifferentDisksAreSaid) {
   EXPECT_EQ(same.out.find(says), std::string::npos) << same.out;
 }
 
+// A one-sided disk's tracks are its cylinders, and are named so; data that
+// differs from its first byte says so.
+TEST_F(D88merge, OneSidedTracksAndTheFirstByteAreNamed) {
+  std::vector<Sector> track = sectorsR(3, {1});
+  track[0].c = 3;
+  track[0].h = 0;
+  std::vector<Sector> changed = track;
+  changed[0].data[0] ^= 1;
+  const RunResult result = merge({{"a.d88", Image().media(0x30).track(3, track).bytes()},
+                                  {"b.d88", Image().media(0x30).track(3, changed).bytes()}});
+  EXPECT_NE(result.out.find("\n  track 3 (C 3) R 1: conflict, written from a.d88 (b.d88: data "
+                            "differs from byte 0)\n"),
+            std::string::npos)
+      << result.out;
+}
+
+// A merged track may hold no more sectors than a sector count can say.
+TEST_F(D88merge, ATrackOfMoreThan65535SectorsIsNotWritten) {
+  Sector empty = fixture::makeSector(0, 0, 1, 1, {});
+  empty.sectorCount = 0xFFFF;
+  const std::vector<Sector> most(0xFFFF, empty);
+  Sector other = empty;
+  other.r = 2;
+  const RunResult full = merge(
+      {{"a.d88", Image().track(0, most).bytes()}, {"b.d88", Image().track(0, {other}).bytes()}});
+  EXPECT_EQ(full.exitStatus, 2);
+  EXPECT_EQ(firstLine(full.err),
+            "d88merge: the merged image would pass what a D88 file can hold (2 GiB, 65,535 "
+            "sectors a track): nothing written");
+  EXPECT_FALSE(std::filesystem::exists(dir / kMerged));
+  // Exactly 65,535 is written.
+  const std::vector<Sector> fewer(0xFFFE, empty);
+  EXPECT_EQ(merge({{"a.d88", Image().track(0, fewer).bytes()},
+                   {"b.d88", Image().track(0, {other}).bytes()}})
+                .exitStatus,
+            0);
+  EXPECT_EQ(merged().size(), 0x2B0 + 0xFFFFu * 16);
+}
+
 // ---- the report ----
 
 TEST_F(D88merge, TheJsonDocument) {

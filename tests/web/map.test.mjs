@@ -173,8 +173,10 @@ test('deleted data, a read status and other marks are told', { timeout: 60_000 }
   const page = await pageOn(t, join(testDisks, 'marks.d88'), 'marlrip');
   const told = [];
   for (let cell = 1; cell <= 5; ++cell) told.push(await keyTo(page, 1, cell));
-  assert.match(told[0], /R 2 N 1, 256 bytes of data\. marks: R 2 holds deleted data\.$/);
-  assert.match(told[1], /R 3 N 1, 256 bytes of data\. marks: R 3 was read with status 0xB0\.$/);
+  assert.match(told[0], new RegExp('R 2 N 1, 256 bytes of data\\. marks: R 2 holds deleted data; ' +
+    'R 2 was read with status 0x00 \\(normal\\), though it holds deleted data\\.$'));
+  assert.match(told[1], new RegExp('R 3 N 1, 256 bytes of data\\. marks: R 3 was read with ' +
+    'status 0xB0 \\(CRC error in the data field\\)\\.$'));
   assert.match(told[2], /R 4 N 1, 256 bytes of data\. marks: R 4 is single density\.$/);
   assert.match(told[3], /R 5 N 1, 256 bytes of data\. no marks\.$/);
   assert.match(told[4], /C 7 H 1 R 6 N 1, 256 bytes of data\. marks: R 6 has C 7 H 1\.$/);

@@ -15,6 +15,8 @@ using analysis::statusText;
 
 // Lines an image's report may take before the rest are only counted.
 constexpr std::int64_t kScreenful = 20;
+// Damaged sectors a file's line names before the rest are only counted.
+constexpr std::size_t kCutSectorsNamed = 8;
 
 // "3 repaired from b.d88", "4 repaired (3 from b.d88, 1 from c.d88)", "0 repaired".
 std::string fromEach(const Merge& merge, Outcome outcome, const char* word,
@@ -230,6 +232,50 @@ void writeImage(analysis::JsonWriter& json, const MergedImage& image,
   json.end();
 }
 
+const char* cutterName(analysis::Cutter cutter) {
+  return cutter == analysis::Cutter::marlrip ? "marlrip" : "quenrip";
+}
+
+std::string runPlace(const RunPosition& at) {
+  return "track " + number(at.track) + " R " + number(at.r);
+}
+
+// "whole in a.d88", "not written from a.d88",
+// "damaged in a.d88 (track 70 R 6: 0xB0 (CRC error in the data field))"
+std::string fileText(const CutFile& file, const std::string& source) {
+  switch (file.state) {
+    case FileState::whole:
+      return "whole in " + source;
+    case FileState::absent:
+      return "not written from " + source;
+    case FileState::damaged:
+      break;
+  }
+  std::vector<std::string> where;
+  for (const BadRead& bad : file.badReads) {
+    where.push_back(runPlace(bad.at) + ": " + statusText(bad.status));
+  }
+  if (file.stop) {
+    where.push_back(runPlace(file.stop->stop.at) + ": " + analysis::stopWhy(*file.stop));
+  }
+  const std::size_t named = std::min(where.size(), kCutSectorsNamed);
+  std::vector<std::string> shown(where.begin(), where.begin() + static_cast<std::ptrdiff_t>(named));
+  if (where.size() > named) {
+    shown.push_back("and " + number(static_cast<std::int64_t>(where.size() - named)) + " more");
+  }
+  return "damaged in " + source + " (" + joined(shown, ", ") + ")";
+}
+
+// "MUS01: damaged in a.d88 (track 70 R 6: ...), whole in b.d88; whole in the merged image"
+std::string cutLine(const CutHealth& health, const std::vector<std::string>& dumps) {
+  std::vector<std::string> each;
+  for (std::size_t d = 0; d < health.dumps.size(); ++d) {
+    each.push_back(fileText(health.dumps[d], dumps[d]));
+  }
+  return std::string(health.cut->fileName) + ": " + joined(each, ", ") + "; " +
+         fileText(health.merged, "the merged image");
+}
+
 }  // namespace
 
 std::string sectorText(const MergedSector& s, const std::vector<std::string>& dumps) {
@@ -263,7 +309,8 @@ std::string sectorText(const MergedSector& s, const std::vector<std::string>& du
 }
 
 void writeMergeText(const std::vector<std::string>& dumps, std::string_view output,
-                    const Merge& merge, const analysis::Sink& out) {
+                    const Merge& merge, const std::optional<CutsReport>& cuts,
+                    const analysis::Sink& out) {
   out(summary(output, merge, dumps) + "\n", TextEncoding::utf8);
   if (merge.looksLikeDifferentDisks()) {
     out("most sectors that several dumps hold good are in conflict: these look like dumps of "
@@ -271,10 +318,14 @@ void writeMergeText(const std::vector<std::string>& dumps, std::string_view outp
         TextEncoding::utf8);
   }
   for (const MergedImage& image : merge.images) ImageLines(out, image, dumps).write();
+  if (!cuts) return;
+  out(std::string("what ") + cutterName(cuts->cutter) + " writes:\n", TextEncoding::utf8);
+  for (const CutHealth& file : cuts->files) out(cutLine(file, dumps) + "\n", TextEncoding::utf8);
 }
 
 void writeMergeJson(analysis::JsonWriter& json, const std::vector<std::string>& dumps,
-                    std::optional<std::string_view> output, const Merge& merge) {
+                    std::optional<std::string_view> output, const Merge& merge,
+                    const std::optional<CutsReport>& cuts) {
   json.beginObject();
   json.string("format", kMergeJsonFormat);
   json.beginObject("merge");
@@ -291,6 +342,20 @@ void writeMergeJson(analysis::JsonWriter& json, const std::vector<std::string>& 
   json.beginArray("images");
   for (const MergedImage& image : merge.images) writeImage(json, image, dumps);
   json.end();
+  if (cuts) {
+    json.beginArray("cuts");
+    for (const CutHealth& file : cuts->files) {
+      json.beginObject();
+      json.string("program", cutterName(cuts->cutter));
+      json.string("file", file.cut->fileName);
+      json.beginArray("dumps");
+      for (const CutFile& fromDump : file.dumps) json.string({}, fileStateWord(fromDump.state));
+      json.end();
+      json.string("merged", fileStateWord(file.merged.state));
+      json.end();
+    }
+    json.end();
+  }
   json.end();
   json.end();
 }

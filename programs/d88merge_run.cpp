@@ -34,11 +34,13 @@ constexpr int kMergedWithFaults = 1;
 constexpr int kNothingWritten = 2;
 
 constexpr char kUsage[] =
-    "Usage: d88merge [--json] [-o merged.d88] dump.d88 dump.d88 [dump.d88...]\n"
+    "Usage: d88merge [--json] [--cuts marlrip|quenrip] [-o merged.d88] dump.d88 dump.d88 "
+    "[dump.d88...]\n"
     "       d88merge --help | --version\n"
     "Merges 2 to 16 dumps of one disk into one image, the best copy of each sector;\n"
     "the first dump is the frame. Without -o the image is written beside the first\n"
-    "dump, as NAME-merged.d88, which must not exist yet.\n"
+    "dump, as NAME-merged.d88, which must not exist yet. With --cuts, whether each\n"
+    "file the program writes comes out whole from each dump and from the merge.\n"
     "A -- ends the options: every argument after it is a file.\n";
 
 struct Options {
@@ -46,6 +48,7 @@ struct Options {
   bool help = false;
   bool version = false;
   const char* output = nullptr;
+  std::optional<analysis::Cutter> cutter;
   std::vector<std::string> dumps;
   std::string complaint;  // what was wrong, where the usage alone doesn't say
 };
@@ -69,6 +72,17 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options) {
       options.version = true;
     } else if (arg == "--json") {
       options.json = true;
+    } else if (arg == "--cuts") {
+      if (++i == argc) return refuse(options, "--cuts needs a program: marlrip or quenrip");
+      const std::string_view program = argv[i];
+      if (program == "marlrip") {
+        options.cutter = analysis::Cutter::marlrip;
+      } else if (program == "quenrip") {
+        options.cutter = analysis::Cutter::quenrip;
+      } else {
+        return refuse(options,
+                      "--cuts: unknown program " + std::string(program) + " (marlrip or quenrip)");
+      }
     } else if (arg == "-o" || arg == "--output") {
       if (++i == argc) return refuse(options, std::string(arg) + " needs a file name");
       options.output = argv[i];
@@ -169,20 +183,37 @@ int merge(const Options& options, const Sink& out, const Sink& err, bool& wroteF
     opened.push_back(readers[d].get());
   }
   const dumps::Merge merged = dumps::mergeDumps(opened);
-  for (DiskImage* reader : opened) reader->open(nullptr);
+  // Where nothing is written, a script still gets its document, with no output.
+  const auto failAfterMerge = [&](const std::string& message) {
+    if (options.json) {
+      analysis::JsonWriter json(out);
+      dumps::writeMergeJson(json, options.dumps, std::nullopt, merged, std::nullopt);
+    }
+    return fail(message);
+  };
   if (merged.tooLarge) {
-    return fail(
-        "the merged image would pass what a D88 file can hold (2 GiB, 65,535 sectors "
-        "a track): nothing written");
+    return failAfterMerge(
+        "the merged image would pass what a D88 file can hold (2 GiB, 65,535 sectors a track): "
+        "nothing written");
   }
-  if (merged.file.empty()) return fail("no dump holds a disk image: nothing written");
-  if (!replaceWith(output, merged.file)) return fail("cannot write " + output);
+  if (merged.file.empty()) return failAfterMerge("no dump holds a disk image: nothing written");
+  if (!replaceWith(output, merged.file)) return failAfterMerge("cannot write " + output);
   wroteFile = true;
+  std::optional<dumps::CutsReport> cuts;
+  if (options.cutter) {
+    // The merged image is read from the file written, as the cutter would read it.
+    while (readers.size() < opened.size() + 1) readers.emplace_back(new DiskImage);
+    DiskImage& written = *readers[opened.size()];
+    if (!written.open(output.c_str())) return fail("cannot open " + output);
+    cuts = dumps::CutsReport{*options.cutter, dumps::cutHealth(opened, written, *options.cutter)};
+    written.open(nullptr);
+  }
+  for (DiskImage* reader : opened) reader->open(nullptr);
   if (options.json) {
     analysis::JsonWriter json(out);
-    dumps::writeMergeJson(json, options.dumps, output, merged);
+    dumps::writeMergeJson(json, options.dumps, output, merged, cuts);
   } else {
-    dumps::writeMergeText(options.dumps, output, merged, out);
+    dumps::writeMergeText(options.dumps, output, merged, cuts, out);
   }
   return merged.clean() ? 0 : kMergedWithFaults;
 }

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/fixture/disks.h"
 #include "tests/programs/program_test_support.h"
 
 namespace {
@@ -375,6 +376,68 @@ TEST_F(D88merge, ListingsAreBounded) {
   const Json track = Json::parse(json.out)["merge"]["images"][0]["tracks"][0];
   EXPECT_EQ(track["sectors"].size(), 256u);
   EXPECT_EQ(track["leftOut"], 1);
+}
+
+// The line people came for: each file, whole or damaged (where and why) or
+// not written, from each dump and from the merged image.
+TEST_F(D88merge, CutsTellWhichFilesTheMergeMakesWhole) {
+  namespace disks = fixture::disks;
+  const std::vector<Dump> dumps{{"a.d88", disks::damagedSample()},
+                                {"b.d88", disks::damagedElsewhereSample()}};
+  const RunResult text = merge(dumps, {"--cuts", "marlrip"});
+  EXPECT_EQ(text.exitStatus, 0) << text.err;
+  const std::string lines = text.out.substr(text.out.find("what marlrip writes:"));
+  EXPECT_EQ(lines,
+            "what marlrip writes:\n"
+            "DRIVER: whole in a.d88, damaged in b.d88 (track 45 R 13: 0xB0 (CRC error in the data "
+            "field)); whole in the merged image\n"
+            "MUS00: damaged in a.d88 (track 46 R 5: no such sector on track 46 (the track holds it "
+            "with N 2 (512 bytes))), whole in b.d88; whole in the merged image\n"
+            "MUS01: not written from a.d88, whole in b.d88; whole in the merged image\n");
+  const RunResult json = merge(dumps, {"--json", "--cuts", "marlrip"});
+  EXPECT_EQ(Json::parse(json.out)["merge"]["cuts"], Json::parse(R"([
+      {"program": "marlrip", "file": "DRIVER", "dumps": ["whole", "damaged"], "merged": "whole"},
+      {"program": "marlrip", "file": "MUS00", "dumps": ["damaged", "whole"], "merged": "whole"},
+      {"program": "marlrip", "file": "MUS01", "dumps": ["absent", "whole"], "merged": "whole"}])"));
+  // A merge that can't mend a file says so.
+  const RunResult still = merge({dumps[0], dumps[0]}, {"--cuts", "marlrip"});
+  EXPECT_NE(still.out.find("MUS01: not written from a.d88, not written from a.d88; not written "
+                           "from the merged image\n"),
+            std::string::npos)
+      << still.out;
+  // quenrip's files from every disk it finds; a dump without them writes none.
+  const Bytes game =
+      fixture::join({disks::sample("CAMPAIGN", 2, rip_test::kCampaignSignature).bytes(),
+                     disks::sample("PROGRAM", 3, rip_test::kProgramSignature).bytes()});
+  const RunResult quenrip =
+      merge({{"game.d88", game}, {"a.d88", disks::damagedSample()}}, {"--cuts", "quenrip"});
+  EXPECT_NE(quenrip.out.find("what quenrip writes:\nDRIVER: whole in game.d88, not written from "
+                             "a.d88; whole in the merged image\n"),
+            std::string::npos)
+      << quenrip.out;
+  EXPECT_NE(quenrip.out.find("\nMUS02: whole in game.d88, not written from a.d88; whole in the "
+                             "merged image\n"),
+            std::string::npos)
+      << quenrip.out;
+}
+
+// Many damaged sectors of one file: eight are named, the rest counted.
+TEST_F(D88merge, ADamagedFileNamesEightSectors) {
+  Image crc = fixture::disks::sample("DISK", 0);
+  for (const int t : {45, 46}) {
+    auto track = fixture::standardTrack(t);
+    for (Sector& s : track) s.status = 0xB0;
+    crc.track(t, track);
+  }
+  const RunResult result =
+      merge({{"a.d88", crc.bytes()}, {"b.d88", crc.bytes()}}, {"--cuts", "marlrip"});
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string crcError = ": 0xB0 (CRC error in the data field)";
+  // MUS00 reads R 16 of track 45, then all of track 46: 17 sectors read badly.
+  std::string mus00 = "MUS00: damaged in a.d88 (track 45 R 16" + crcError;
+  for (int r = 1; r <= 7; ++r) mus00 += ", track 46 R " + std::to_string(r) + crcError;
+  mus00 += ", and 9 more), damaged in b.d88 (";
+  EXPECT_NE(result.out.find(mus00), std::string::npos) << result.out;
 }
 
 // ---- the written file ----

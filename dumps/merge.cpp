@@ -197,7 +197,9 @@ class Merger {
     compareHeaders(image);
     image.oneSided = analysis::isOneSided(header.mediaType());
     writer.beginImage(header);
-    for (std::int32_t t = 0; t < DiskImage::kTrackCount; ++t) track(t, image, writer);
+    for (std::int32_t t = 0; t < DiskImage::kTrackCount && !merge_.tooLarge; ++t) {
+      track(t, image, writer);
+    }
     if (!writer.endImage()) merge_.tooLarge = true;
     if (!image.header.empty() || !image.tracks.empty()) merge_.images.push_back(std::move(image));
   }
@@ -264,6 +266,8 @@ class Merger {
   }
 
   void sector(SectorKey key, MergedTrack& track, ImageWriter& writer) {
+    // Past what a D88 file can hold, nothing more is worth merging.
+    if (merge_.tooLarge) return;
     for (std::size_t d = 0; d < dumps_.size(); ++d) {
       Copy& copy = copies_[d];
       const Stored* stored = tracks_[d].find(key);

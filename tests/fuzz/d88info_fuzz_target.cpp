@@ -18,7 +18,9 @@
 // The two halves of every input are compared as two dumps (--compare): two
 // files are the same or not whichever comes first, and, on the inputs that
 // are printed, a file is the same as itself and --compare's text and JSON
-// give the comparison's status.
+// give the comparison's status. On those the halves are merged too (d88merge),
+// and the merged image, merged again with either half, comes out unchanged:
+// the merge takes the best copy, and the best of the best is itself.
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -31,6 +33,7 @@
 #include "analysis/comparison.h"
 #include "analysis/cut_analysis.h"
 #include "analysis/disk_analysis.h"
+#include "dumps/merge.h"
 #include "programs/d88info_run.h"
 #include "tests/fuzz/input_file.h"
 
@@ -123,6 +126,22 @@ void compareEveryWay(const char* first, const char* second, bool printed) {
   if (json.status != text.status) fail("--json --compare gives another exit status");
 }
 
+// Two dumps merged, then the merged image merged again with each of them.
+void mergeEveryWay(const char* first, const char* second) {
+  static DiskImage a, b;
+  const auto merge = [](const char* x, const char* y) {
+    DiskImage* const both[] = {&a, &b};
+    return a.open(x) && b.open(y) ? dumps::mergeDumps(both) : dumps::Merge{};
+  };
+  const dumps::Merge once = merge(first, second);
+  if (once.file.empty()) return;
+  const char* merged = fuzz::writeInputFile(once.file, 2);
+  if (merged == nullptr) return;
+  for (const char* dump : {first, second}) {
+    if (merge(merged, dump).file != once.file) fail("the merged image merged again changes");
+  }
+}
+
 // FNV-1a: which inputs are printed depends on their bytes alone.
 std::uint32_t hashOf(std::span<const std::uint8_t> bytes) {
   std::uint32_t hash = 2166136261u;
@@ -142,7 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t half = size / 2;
   const char* first = fuzz::writeInputFile(input.first(half), 0);
   const char* second = fuzz::writeInputFile(input.subspan(half), 1);
-  if (first != nullptr && second != nullptr) compareEveryWay(first, second, printed);
+  if (first != nullptr && second != nullptr) {
+    compareEveryWay(first, second, printed);
+    if (printed) mergeEveryWay(first, second);
+  }
   fuzz::removeInputFile();
   return 0;
 }

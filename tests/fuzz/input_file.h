@@ -8,9 +8,9 @@
 
 namespace fuzz {
 
-inline constexpr int kInputSlots = 2;
+inline constexpr int kInputSlots = 3;
 
-// Writes the bytes as the process's input file of the slot (0 or 1);
+// Writes the bytes as the process's input file of the slot (0 to 2);
 // returns its path, or null when it can't be written.
 const char* writeInputFile(std::span<const std::uint8_t> bytes, int slot = 0);
 // Removes the input files of every slot.

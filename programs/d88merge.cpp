@@ -7,5 +7,5 @@ int main(int argc, char** argv) {
   bool wroteFile = false;
   const int status = runD88mergeOnStandardStreams(argc, argv, wroteFile);
   // The report's first line names the file written, beside the first dump.
-  return endOfRun(status, "d88merge", argc, false, false);
+  return endOfRun(status, "d88merge", argc, false, false, 2);
 }

@@ -81,8 +81,9 @@ void sayWhereTheFilesAre() {
   printText(stdout, line, TextEncoding::utf8);
 }
 
-void sayHowToStart(const char* program) {
-  const std::string line = std::string("Drop a D88 file on ") + program +
+void sayHowToStart(const char* program, int fewestFiles) {
+  const char* what = fewestFiles > 1 ? "two or more dumps of one disk" : "a D88 file";
+  const std::string line = std::string("Drop ") + what + " on " + program +
                            ".exe to run it, or run " + program + " in a console window.\n";
   printText(stdout, line, TextEncoding::utf8);
 }
@@ -165,11 +166,12 @@ bool isOwnConsoleWindow(unsigned long processesOnConsole, bool inputIsConsole, b
 }
 
 int endOfRun(int status, [[maybe_unused]] const char* program, [[maybe_unused]] int argc,
-             [[maybe_unused]] bool wroteFiles, [[maybe_unused]] bool joinsDisks) {
+             [[maybe_unused]] bool wroteFiles, [[maybe_unused]] bool joinsDisks,
+             [[maybe_unused]] int fewestFiles) {
 #ifdef _WIN32
   if (!startedInOwnWindow()) return status;
   if (wroteFiles) sayWhereTheFilesAre();
-  if (argc < 2) sayHowToStart(program);
+  if (argc - 1 < fewestFiles) sayHowToStart(program, fewestFiles);
   if (argc > 2 && joinsDisks) sayHowToJoin(program);
   waitForEnter();
 #endif

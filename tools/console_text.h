@@ -38,8 +38,10 @@ bool isOwnConsoleWindow(unsigned long processesOnConsole, bool inputIsConsole, b
 
 // Ends a run of `program` (started with `argc` arguments): in a window of its
 // own, it names the folder the files went to when the run wrote any, tells a
-// program started without a file how it is used, tells one that finds its
-// disks in one file (`joinsDisks`) and was given several how to join them,
-// and waits for Enter before the window closes. Anywhere else it does
+// program started with fewer files than it takes (`fewestFiles`) how it is
+// used, tells one that finds its disks in one file (`joinsDisks`) and was
+// given several how to join them, and waits for Enter before the window
+// closes. Anywhere else it does
 // nothing. Returns `status` as it is.
-int endOfRun(int status, const char* program, int argc, bool wroteFiles, bool joinsDisks);
+int endOfRun(int status, const char* program, int argc, bool wroteFiles, bool joinsDisks,
+             int fewestFiles = 1);

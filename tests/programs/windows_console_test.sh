@@ -16,6 +16,7 @@ cd "$work"
 export LC_ALL=C.UTF-8
 cp "$samples/game.d88" .
 cp "$disks/shift-jis-name.d88" ゲーム.d88
+cp "$disks/shift-jis-name.d88" ゲーム2.d88
 cp "$disks/program.d88" program.d88
 cp "$disks/no-image.d88" "$disks/campaign-only.d88" .
 failures=0
@@ -118,6 +119,11 @@ image 1 differs: its header
   header: name \"ゲーム\" and \"PROGRAM\"" \
   "$(on_shared_console "'$programs/d88info.exe' --compare ゲーム.d88 program.d88")"
 
+expect "d88merge's two Japanese dump names and its output's on the console" \
+"マージ.d88 written: 1280 sectors, 0 repaired, 0 added, 0 conflicts, 0 still damaged" \
+  "$(on_shared_console "'$programs/d88merge.exe' -o マージ.d88 ゲーム.d88 ゲーム2.d88")"
+cmp -s マージ.d88 ゲーム.d88 || fail "d88merge's image of a dump and its copy is not the dump"
+
 # ---- redirected: the bytes as they are, and no program waits ----
 
 # Standard error to a file while standard output stays the console: the file
@@ -196,6 +202,23 @@ done
 in_own_window "'$programs/quenrip.exe' campaign-only.d88"
 expect "quenrip writing one file in its own window" "The files are in the folder $folder" \
   "$(printf '%s' "$own_shown" | grep '^The files')"
+
+# Dumps dropped on d88merge: the merged image goes beside the first, and the
+# report's first line names it; started with one file, it says how it is used.
+in_own_window "'$programs/d88merge.exe' ゲーム.d88 ゲーム2.d88"
+expect "d88merge in its own window" \
+"ゲーム-merged.d88 written: 1280 sectors, 0 repaired, 0 added, 0 conflicts, 0 still damaged
+Press Enter to close this window." \
+  "$(printf '%s' "$own_shown" | sed '/^$/d')"
+expect "d88merge's status in its own window" 0 "$own_status"
+cmp -s ゲーム-merged.d88 ゲーム.d88 || fail "d88merge in its own window wrote another image"
+in_own_window "'$programs/d88merge.exe' ゲーム.d88"
+expect "d88merge given one file says how it is started" \
+"Drop two or more dumps of one disk on d88merge.exe to run it, or run d88merge in a console window." \
+  "$(printf '%s' "$own_shown" | grep '^Drop')"
+expect "d88merge given one file names what was wrong first" "d88merge: takes 2 to 16 dumps, not 1" \
+  "$(printf '%s' "$own_shown" | sed '/^$/d' | head -1)"
+expect "d88merge's status given one file" 2 "$own_status"
 
 [ "$failures" -eq 0 ] && echo "All console checks passed."
 exit "$failures"

@@ -11,8 +11,6 @@ namespace analysis {
 
 namespace {
 
-// Lines an image's differences may take before the rest are only counted.
-constexpr std::int64_t kScreenful = 20;
 // Sectors a file's line names before the rest are only counted.
 constexpr std::size_t kCutSectorsNamed = 8;
 
@@ -113,24 +111,9 @@ std::string sectorName(const ImageDifference& image, std::int32_t track,
   return text;
 }
 
-std::string byteValue(unsigned value, const char* meaning) {
-  std::string text = hex(value, 2);
-  if (*meaning != '\0') text += std::string(" (") + meaning + ")";
-  return text;
-}
-
-const char* statusMeaning(unsigned status) {
-  return SectorHeader::statusMeaning(static_cast<std::uint8_t>(status));
-}
-const char* deletedMeaning(unsigned mark) {
-  return mark == 0 ? "none" : "deleted data";
-}
-const char* densityMeaning(unsigned density) {
-  return density == 0 ? "double" : density == SectorHeader::kSingleDensity ? "single" : "";
-}
-
-std::string both(const char* what, unsigned a, unsigned b, const char* (*meaning)(unsigned)) {
-  return std::string(what) + " " + byteValue(a, meaning(a)) + " and " + byteValue(b, meaning(b));
+template <typename Value>
+std::string both(const char* what, Value a, Value b, std::string (*text)(Value)) {
+  return std::string(what) + " " + text(a) + " and " + text(b);
 }
 
 // What differs between two sectors that pair, with both values.
@@ -149,14 +132,14 @@ std::string sectorDifferences(const SectorDifference& s) {
     parts.push_back(text);
   }
   if (s.differs(SectorField::status)) {
-    parts.push_back(both("status", s.first.status(), s.second.status(), statusMeaning));
+    parts.push_back(both("status", s.first.status(), s.second.status(), statusText));
   }
   if (s.differs(SectorField::deleted)) {
     parts.push_back(
-        both("deleted-data mark", s.first.deletedMark(), s.second.deletedMark(), deletedMeaning));
+        both("deleted-data mark", s.first.deletedMark(), s.second.deletedMark(), deletedMarkText));
   }
   if (s.differs(SectorField::density)) {
-    parts.push_back(both("density", s.first.density(), s.second.density(), densityMeaning));
+    parts.push_back(both("density", s.first.density(), s.second.density(), densityText));
   }
   return joined(parts);
 }
@@ -175,14 +158,6 @@ std::string diskSize(std::int32_t size) {
   return number(static_cast<std::uint32_t>(size));
 }
 
-std::string media(std::int32_t value) {
-  return byteValue(static_cast<unsigned>(value), mediaName(value));
-}
-
-std::string protection(std::int32_t value) {
-  return byteValue(static_cast<unsigned>(value), value == 0 ? "none" : "write-protected");
-}
-
 // The lines of one image's differences, at most a screenful of them.
 class ImageLines {
  public:
@@ -193,7 +168,7 @@ class ImageLines {
     if (image_.in != Side::both) {
       const HeaderValues& h = image_.in == Side::first ? image_.first : image_.second;
       text_ << ": only in " << sideText(image_.in) << ": name ";
-      text_.name(h.name) << ", media " << media(h.media) << ", " << diskSize(h.diskSize)
+      text_.name(h.name) << ", media " << mediaText(h.media) << ", " << diskSize(h.diskSize)
                          << " bytes\n";
       return;
     }
@@ -212,7 +187,7 @@ class ImageLines {
 
  private:
   bool room() {
-    if (shown_ < kScreenful) {
+    if (shown_ < kListedLines) {
       ++shown_;
       return true;
     }
@@ -232,11 +207,11 @@ class ImageLines {
         text_.name(b.name) << "\n";
         return;
       case HeaderField::media:
-        text_ << "media " << media(a.media) << " and " << media(b.media) << "\n";
+        text_ << "media " << mediaText(a.media) << " and " << mediaText(b.media) << "\n";
         return;
       case HeaderField::writeProtect:
-        text_ << "write protection " << protection(a.writeProtect) << " and "
-              << protection(b.writeProtect) << "\n";
+        text_ << "write protection " << protectionText(a.writeProtect) << " and "
+              << protectionText(b.writeProtect) << "\n";
         return;
       case HeaderField::diskSize:
         text_ << "disk size " << diskSize(a.diskSize) << " and " << diskSize(b.diskSize)

@@ -65,8 +65,33 @@ std::string runPositionText(std::int32_t track, std::int32_t c, std::int32_t h, 
   return trackText(track, c, h, false) + " R " + number(r);
 }
 
+std::string byteValue(unsigned value, const char* meaning) {
+  std::string text = hex(value, 2);
+  if (*meaning != '\0') text += std::string(" (") + meaning + ")";
+  return text;
+}
+
 std::string statusText(std::uint8_t status) {
-  return hex(status, 2) + " (" + SectorHeader::statusMeaning(status) + ")";
+  return byteValue(status, SectorHeader::statusMeaning(status));
+}
+
+std::string deletedMarkText(std::uint8_t mark) {
+  return byteValue(mark, mark == 0 ? "none" : "deleted data");
+}
+
+std::string densityText(std::uint8_t density) {
+  return byteValue(density, density == 0                              ? "double"
+                            : density == SectorHeader::kSingleDensity ? "single"
+                                                                      : "");
+}
+
+std::string mediaText(std::int32_t media) {
+  return byteValue(static_cast<unsigned>(media), mediaName(media));
+}
+
+std::string protectionText(std::int32_t writeProtect) {
+  return byteValue(static_cast<unsigned>(writeProtect),
+                   writeProtect == 0 ? "none" : "write-protected");
 }
 
 const char* mediaName(std::int32_t media) {

@@ -35,8 +35,25 @@ std::string trackText(std::int32_t track, std::int32_t cylinder, std::int32_t si
 // A sector's place in a run: "track 46 (C 23 H 0) R 5".
 std::string runPositionText(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r);
 
+// A header byte with its meaning: "0x40 (single)"; the byte alone where the
+// meaning is "".
+std::string byteValue(unsigned value, const char* meaning);
 // A sector's status with its words: "0xB0 (CRC error in the data field)".
 std::string statusText(std::uint8_t status);
+// "0x10 (deleted data)", "0x00 (none)".
+std::string deletedMarkText(std::uint8_t mark);
+// "0x00 (double)", "0x40 (single)".
+std::string densityText(std::uint8_t density);
+// "0x10 (2DD)".
+std::string mediaText(std::int32_t media);
+// "0x00 (none)", "0x10 (write-protected)".
+std::string protectionText(std::int32_t writeProtect);
+
+// Lines a terminal shows at once: a listing longer than this is folded.
+inline constexpr std::int64_t kScreenful = 24;
+// Lines of items a report lists under its headings before it counts the
+// rest: a screenful, with room for the headings.
+inline constexpr std::int64_t kListedLines = kScreenful - 4;
 
 // The name of a media type code, or "" for a code that has none.
 const char* mediaName(std::int32_t media);

@@ -10,8 +10,6 @@ namespace analysis {
 
 namespace {
 
-// Lines an image may take before its problems are folded by kind.
-constexpr std::size_t kScreenful = 24;
 constexpr std::size_t kProblemsOnACheckLine = 3;
 
 std::string line(const std::string& text) {
@@ -164,8 +162,7 @@ std::string beforeName(const ImageReport& image) {
 
 std::string imageLine(const ImageReport& image) {
   std::string text = beforeName(image) + image.name + "\", media ";
-  text += hex(static_cast<unsigned>(image.media), 2);
-  if (*mediaName(image.media) != '\0') text += std::string(" (") + mediaName(image.media) + ")";
+  text += mediaText(image.media);
   text += ", " + number(static_cast<std::uint32_t>(image.diskSize)) + " bytes, " +
           plural(static_cast<std::int64_t>(image.tracks.size()), "track", "tracks");
   if (image.writeProtect != 0) text += ", write-protected";
@@ -198,7 +195,8 @@ std::string imageListing(const ImageReport& image, bool tracks) {
     return out;
   }
   out += trackProblems(image.tracks);
-  if (static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')) <= kScreenful) return out;
+  // An image longer than a screenful folds its problems by kind.
+  if (std::count(out.begin(), out.end(), '\n') <= kScreenful) return out;
   return imageLine(image) + notesAndProblems(image, false) + foldedProblems(image);
 }
 

@@ -7,14 +7,11 @@ namespace dumps {
 
 namespace {
 
-using analysis::hex;
 using analysis::joined;
 using analysis::number;
 using analysis::plural;
 using analysis::statusText;
 
-// Lines an image's report may take before the rest are only counted.
-constexpr std::int64_t kScreenful = 20;
 // Damaged sectors a file's line names before the rest are only counted.
 constexpr std::size_t kCutSectorsNamed = 8;
 
@@ -60,9 +57,9 @@ std::string otherCopyText(const HeldCopy& copy, const HeldCopy& written) {
   if (a.status() != b.status() || !a.readGood()) parts.push_back(statusText(a.status()));
   if (a.dataSize() != b.dataSize()) parts.push_back("data size " + number(a.dataSize()));
   if (a.deletedMark() != b.deletedMark()) {
-    parts.push_back("deleted-data mark " + hex(a.deletedMark(), 2));
+    parts.push_back("deleted-data mark " + analysis::deletedMarkText(a.deletedMark()));
   }
-  if (a.density() != b.density()) parts.push_back("density " + hex(a.density(), 2));
+  if (a.density() != b.density()) parts.push_back("density " + analysis::densityText(a.density()));
   if (copy.held < a.dataSize()) {
     parts.push_back("the file holds " + number(copy.held) + " of its " + number(a.dataSize()) +
                     " bytes");
@@ -96,14 +93,10 @@ std::string headerValue(HeaderField field, const HeaderValues& values) {
   switch (field) {
     case HeaderField::name:
       return "\"" + values.name + "\"";
-    case HeaderField::media: {
-      const char* name = analysis::mediaName(values.media);
-      return hex(static_cast<unsigned>(values.media), 2) +
-             (*name != '\0' ? std::string(" (") + name + ")" : "");
-    }
+    case HeaderField::media:
+      return analysis::mediaText(values.media);
     case HeaderField::writeProtect:
-      return hex(static_cast<unsigned>(values.writeProtect), 2) +
-             (values.writeProtect == 0 ? " (none)" : " (write-protected)");
+      return analysis::protectionText(values.writeProtect);
   }
   return {};
 }
@@ -144,7 +137,7 @@ class ImageLines {
   void say(std::string_view text) { out_(text, TextEncoding::utf8); }
 
   bool room() {
-    if (shown_ < kScreenful) {
+    if (shown_ < analysis::kListedLines) {
       ++shown_;
       return true;
     }

@@ -152,8 +152,9 @@ TEST_F(D88merge, GoodCopiesThatDifferInAnyFieldConflict) {
       {"data", [](Sector& s) { s.data[7] ^= 1; }, "data differs from byte 7"},
       {"data size", [](Sector& s) { s.data.resize(128); }, "data size 128"},
       {"status", [](Sector& s) { s.status = 0x10; }, "0x10 (normal, deleted-data mark)"},
-      {"deleted mark", [](Sector& s) { s.deletedMark = 0x10; }, "deleted-data mark 0x10"},
-      {"density", [](Sector& s) { s.density = 0x40; }, "density 0x40"},
+      {"deleted mark", [](Sector& s) { s.deletedMark = 0x10; },
+       "deleted-data mark 0x10 (deleted data)"},
+      {"density", [](Sector& s) { s.density = 0x40; }, "density 0x40 (single)"},
   };
   for (const Case& c : cases) {
     Sector changed = sectorR1();
@@ -559,6 +560,12 @@ TEST_F(D88merge, NothingWrittenExitsWithTwoAndNamesTheFile) {
     EXPECT_EQ(result.out, "");
   }
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.d88", "empty.d88"}));
+  // A script still gets its document, with no output.
+  const RunResult json = run({"--json", "-o", "m.d88", "empty.d88", "empty.d88"});
+  EXPECT_EQ(json.exitStatus, 2);
+  EXPECT_EQ(Json::parse(json.out)["merge"]["output"], nullptr);
+  EXPECT_EQ(Json::parse(json.out)["merge"]["counts"]["sectors"], 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "m.d88"));
   // A file with no image beside one that has: the image is written.
   EXPECT_EQ(run({"-o", "m.d88", "empty.d88", "a.d88"}).exitStatus, 0);
   EXPECT_EQ(dir.read("m.d88"), image);

@@ -569,6 +569,10 @@ std::vector<CutDifference> compareCuts(DiskImage& first, DiskImage& second, Cutt
       d.in = inSecond == nullptr ? Side::first : inFirst == nullptr ? Side::second : Side::both;
       if (inFirst != nullptr) d.firstImage = inFirst->image;
       if (inSecond != nullptr) d.secondImage = inSecond->image;
+      // Its sectors are named as the tracks of the image it is cut from.
+      DiskImage& from = inFirst != nullptr ? first : second;
+      from.selectImage(inFirst != nullptr ? inFirst->image : inSecond->image);
+      d.oneSided = isOneSided(from.mediaType());
       if (d.in == Side::both) {
         d.sectors = differingSectors(cut, inFirst->outcome->bytes, inSecond->outcome->bytes, first);
       }

@@ -25,7 +25,8 @@ namespace analysis {
 enum class Side : std::uint8_t { both, first, second };
 const char* sideWord(Side side);
 
-// What differs between two sectors that pair, as bits.
+// What differs between two sectors that pair: SectorDifference::fields holds
+// a bit for each, the field's number its place.
 enum class SectorField : std::uint8_t { dataSize, data, status, deleted, density };
 inline constexpr std::size_t kSectorFields = 5;
 const char* fieldWord(SectorField field);
@@ -84,6 +85,7 @@ struct CutDifference {
   Side in = Side::both;
   std::int32_t firstImage = -1, secondImage = -1;  // from 0, where the dump writes it
   std::vector<RunPosition> sectors;                // of its run, those whose bytes differ
+  bool oneSided = false;  // as the media of the image it is cut from says: how tracks are named
   bool same() const { return in == Side::both && sectors.empty(); }
 };
 

@@ -102,11 +102,8 @@ std::string trackName(const ImageDifference& image, std::int32_t index) {
 // not the track's, and which of the sectors with the ID it is.
 std::string sectorName(const ImageDifference& image, std::int32_t track,
                        const SectorDifference& s) {
-  std::string text = trackName(image, track) + " R " + number(s.id[2]) + " N " + number(s.id[3]);
-  const TrackPlace place = trackPlace(track, image.oneSided);
-  if (s.id[0] != place.cylinder || s.id[1] != place.side) {
-    text += " (its ID says C " + number(s.id[0]) + " H " + number(s.id[1]) + ")";
-  }
+  std::string text =
+      sectorOnTrackText(track, image.oneSided, s.id[0], s.id[1], s.id[2], " N " + number(s.id[3]));
   if (s.occurrence > 1) text += ", the " + ordinal(s.occurrence) + " with this ID";
   return text;
 }
@@ -266,7 +263,7 @@ std::string cutLine(const CutDifference& cut) {
     std::vector<std::string> named;
     for (std::size_t i = 0; i < std::min(cut.sectors.size(), kCutSectorsNamed); ++i) {
       const RunPosition& at = cut.sectors[i];
-      named.push_back(runPositionText(at.track, at.c, at.h, at.r));
+      named.push_back(sectorOnTrackText(at.track, cut.oneSided, at.c, at.h, at.r));
     }
     if (cut.sectors.size() > kCutSectorsNamed) {
       named.push_back("and " +

@@ -48,6 +48,7 @@ class StopTeller {
     stop.trackEntry = disk.trackTableEntry(stop.stop.at.track);
     stop.imageSize = disk.imageSize();
     stop.fileSize = disk.fileSize();
+    stop.oneSided = isOneSided(disk.mediaType());
     if (stop.stop.reason == StopReason::noSuchSector) tellInstead(disk, stop);
     return stop;
   }
@@ -200,7 +201,8 @@ std::string stopWhy(const SectorStop& s) {
 std::string stopText(const SectorStop& s) {
   const ReadStop& stop = s.stop;
   const RunPosition& at = stop.at;
-  return runPositionText(at.track, at.c, at.h, at.r) + " N " + number(stop.n) + ": " + stopWhy(s);
+  return sectorOnTrackText(at.track, s.oneSided, at.c, at.h, at.r, " N " + number(stop.n)) + ": " +
+         stopWhy(s);
 }
 
 const char* verdictWord(Verdict verdict) {

@@ -35,6 +35,7 @@ struct SectorStop {
   std::optional<HeldInstead> instead;    // for a sector not found on its track
   std::array<std::uint8_t, 4> heldId{};  // the ID of the sector held instead
   std::int32_t place = 0;                // the stop's sector's stored place, where it was found
+  bool oneSided = false;                 // as the image's media says: how its tracks are named
 };
 
 // A sector a run read: where in the run, and its place among the sectors its

@@ -296,14 +296,6 @@ void checkChain(ImageReport& image, std::int64_t fileSize) {
 
 }  // namespace
 
-bool isOneSided(std::int32_t media) {
-  return media == ImageHeader::kMedia1D || media == ImageHeader::kMedia1DD;
-}
-
-TrackPlace trackPlace(std::int32_t track, bool oneSided) {
-  return oneSided ? TrackPlace{track, 0} : TrackPlace{track / 2, track % 2};
-}
-
 ImageReport analyseImage(DiskImage& disk, std::int32_t k, std::int64_t fileSize) {
   ImageReport image;
   image.position = k + 1;

@@ -48,14 +48,6 @@ struct FileReport {
   std::vector<Finding> problems;
 };
 
-// 1D and 1DD disks index their tracks by cylinder, the others by 2 x C + H.
-bool isOneSided(std::int32_t media);
-// The cylinder and side a track index stands for on a disk.
-struct TrackPlace {
-  std::int32_t cylinder, side;
-};
-TrackPlace trackPlace(std::int32_t track, bool oneSided);
-
 // Reads the image headers of an opened reader; it leaves no image selected.
 FileReport analyseFile(DiskImage& disk);
 

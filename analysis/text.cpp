@@ -61,8 +61,23 @@ std::string trackText(std::int32_t track, std::int32_t cylinder, std::int32_t si
   return text + ")";
 }
 
-std::string runPositionText(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r) {
-  return trackText(track, c, h, false) + " R " + number(r);
+bool isOneSided(std::int32_t media) {
+  return media == ImageHeader::kMedia1D || media == ImageHeader::kMedia1DD;
+}
+
+TrackPlace trackPlace(std::int32_t track, bool oneSided) {
+  return oneSided ? TrackPlace{track, 0} : TrackPlace{track / 2, track % 2};
+}
+
+std::string sectorOnTrackText(std::int32_t track, bool oneSided, std::int32_t c, std::int32_t h,
+                              std::int32_t r, std::string_view more) {
+  const TrackPlace place = trackPlace(track, oneSided);
+  std::string text = trackText(track, place.cylinder, place.side, oneSided) + " R " + number(r) +
+                     std::string(more);
+  if (c != place.cylinder || h != place.side) {
+    text += " (its ID says C " + number(c) + " H " + number(h) + ")";
+  }
+  return text;
 }
 
 std::string byteValue(unsigned value, const char* meaning) {

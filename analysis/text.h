@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace analysis {
@@ -29,11 +30,22 @@ std::int64_t sectorBytes(std::int32_t n);
 // The same as text: "256 bytes" for size code 1.
 std::string sizeOf(std::int32_t n);
 
+// 1D and 1DD disks index their tracks by cylinder, the others by 2 x C + H.
+bool isOneSided(std::int32_t media);
+// The cylinder and side a track index stands for on a disk.
+struct TrackPlace {
+  std::int32_t cylinder, side;
+};
+TrackPlace trackPlace(std::int32_t track, bool oneSided);
+
 // A track as the listing names it: "track 46 (C 23 H 0)", or "track 46 (C 46)"
 // on a one-sided disk, whose tracks are its cylinders.
 std::string trackText(std::int32_t track, std::int32_t cylinder, std::int32_t side, bool oneSided);
-// A sector's place in a run: "track 46 (C 23 H 0) R 5".
-std::string runPositionText(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r);
+// A sector of a track, its track named as the listing names it, then `more`
+// (such as " N 1"), then the ID's own C and H where they are not the track's:
+// "track 46 (C 23 H 0) R 5", "track 46 (C 46) R 5 (its ID says C 23 H 0)".
+std::string sectorOnTrackText(std::int32_t track, bool oneSided, std::int32_t c, std::int32_t h,
+                              std::int32_t r, std::string_view more = {});
 
 // A header byte with its meaning: "0x40 (single)"; the byte alone where the
 // meaning is "".

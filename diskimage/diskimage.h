@@ -365,7 +365,6 @@ class DiskImage {
   static constexpr std::int32_t kTrackCount = ImageHeader::kTrackCount;
   static constexpr std::int32_t kLastTrack = kTrackCount - 1;
   static constexpr std::int32_t kSectorIdSize = 4;
-  static constexpr std::int32_t kMaxRunSizeCode = SectorHeader::kMaxSizeCode;
   // A walk over a track reads at most this many headers: the most that any
   // header's sector count can announce.
   static constexpr std::int32_t kMaxWalkHeaders = 65535;

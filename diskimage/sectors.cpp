@@ -260,7 +260,7 @@ std::int32_t DiskImage::readSectors(std::int32_t track, std::int32_t c, std::int
   const auto wanted = static_cast<std::int32_t>(boundedCount(total, dest));
   stop = {StopReason::none, {track, c, h, r}, n, 0};
   if (wanted == 0) return 0;
-  if (n < 0 || n > kMaxRunSizeCode) {
+  if (n < 0 || n > SectorHeader::kMaxSizeCode) {
     stop.reason = StopReason::sizeCode;
     return 0;
   }
@@ -418,7 +418,7 @@ void DiskImage::findRunsTogether(std::span<const RunStart> runs) {
   };
   constexpr std::int32_t kLastR = 255;
   for (const RunStart& run : runs) {
-    if (run.total <= 0 || run.n < 0 || run.n > kMaxRunSizeCode) continue;
+    if (run.total <= 0 || run.n < 0 || run.n > SectorHeader::kMaxSizeCode) continue;
     const std::int64_t sectorLength = std::int64_t{128} << run.n;
     // The sectors of the run behind its first one.
     std::int64_t behind = (run.total + sectorLength - 1) / sectorLength - 1;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "analysis/disk_analysis.h"
+#include "analysis/text.h"
 #include "diskimage/image_writer.h"
 
 namespace dumps {

@@ -1,6 +1,5 @@
 #include "dumps/merge_report.h"
 
-#include "analysis/disk_analysis.h"
 #include "analysis/text.h"
 
 namespace dumps {
@@ -70,21 +69,13 @@ std::string otherCopyText(const HeldCopy& copy, const HeldCopy& written) {
   return joined(parts, ", ");
 }
 
-std::string trackName(const MergedImage& image, std::int32_t index) {
-  const analysis::TrackPlace place = analysis::trackPlace(index, image.oneSided);
-  return analysis::trackText(index, place.cylinder, place.side, image.oneSided);
-}
-
 // "track 70 (C 35 H 0) R 6", with its N where the track holds the R with
 // another N too, the ID's own C and H where they are not the track's, and
 // which of the sectors with the ID it is.
 std::string sectorName(const MergedImage& image, std::int32_t track, const MergedSector& s) {
-  std::string text = trackName(image, track) + " R " + number(s.id[2]);
-  if (s.otherSizeCodes) text += " N " + number(s.id[3]);
-  const analysis::TrackPlace place = analysis::trackPlace(track, image.oneSided);
-  if (s.id[0] != place.cylinder || (!image.oneSided && s.id[1] != place.side)) {
-    text += " (its ID says C " + number(s.id[0]) + " H " + number(s.id[1]) + ")";
-  }
+  std::string text =
+      analysis::sectorOnTrackText(track, image.oneSided, s.id[0], s.id[1], s.id[2],
+                                  s.otherSizeCodes ? " N " + number(s.id[3]) : std::string());
   if (s.occurrence > 1) text += ", the " + analysis::ordinal(s.occurrence) + " with this ID";
   return text;
 }

@@ -118,6 +118,10 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options) {
   return !options.paths.empty() && (options.json || !options.tracks || options.mode == Mode::list);
 }
 
+void sayCannotOpen(const Sink& err, const char* path) {
+  err(std::string("d88info: cannot open ") + path + "\n", TextEncoding::utf8);
+}
+
 // The one reader of every run: too large for a stack, and set up once.
 // Opening a file forgets the one before.
 DiskImage reader;
@@ -157,7 +161,7 @@ class Run {
   void file(const char* path) {
     last_.reset();
     if (!reader.open(path)) {
-      err_(std::string("d88info: cannot open ") + path + "\n", TextEncoding::utf8);
+      sayCannotOpen(err_, path);
       if (options_.json) {
         json_.beginObject();
         json_.string("file", path);
@@ -255,8 +259,7 @@ int compare(const Options& options, const Sink& out, const Sink& err) {
   DiskImage* readers[] = {&reader, second.get()};
   for (int i = 0; i < 2; ++i) {
     if (!readers[i]->open(options.paths[static_cast<std::size_t>(i)])) {
-      err(std::string("d88info: cannot open ") + options.paths[static_cast<std::size_t>(i)] + "\n",
-          TextEncoding::utf8);
+      sayCannotOpen(err, options.paths[static_cast<std::size_t>(i)]);
       return kCompareFailed;
     }
   }

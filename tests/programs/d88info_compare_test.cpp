@@ -376,6 +376,21 @@ TEST_F(Compare, AOneSidedDisksSectorsAreNamedByCylinder) {
       << text.out;
 }
 
+// A file cut from a one-sided disk names its run's sectors so too, with the
+// ID the run reads.
+TEST_F(Compare, AOneSidedDisksCutSectorsAreNamedByCylinder) {
+  const Image first = Image().media(0x30).standardTracks(44, 49);
+  std::vector<Sector> changed = fixture::standardTrack(45);
+  changed[12].data[0] ^= 0xFF;  // R 13, in DRIVER's run
+  dir.write("a.d88", first.bytes());
+  dir.write("b.d88", Image().media(0x30).standardTracks(44, 49).track(45, changed).bytes());
+  const auto text = run({"--compare", "--cuts", "marlrip", "a.d88", "b.d88"});
+  EXPECT_NE(text.out.find("\nDRIVER: differs in 1 sector: track 45 (C 45) R 13 (its ID says C 22 "
+                          "H 1)\n"),
+            std::string::npos)
+      << text.out;
+}
+
 // Every difference past the listing's bound is counted, not listed.
 TEST_F(Compare, ATrackListsAtMostTheBoundAndCountsTheRest) {
   std::vector<Sector> many;

@@ -90,6 +90,24 @@ TEST_F(D88infoCuts, MarlripOnAWholeDisk) {
             "MUS01: written, 2304 bytes from the disk\n");
 }
 
+// A one-sided disk's tracks are its cylinders: a run's sector is named as
+// the listing names its track, with the ID the run looks for.
+TEST_F(D88infoCuts, AOneSidedDisksStopIsNamedAsTheListingNamesItsTrack) {
+  std::vector<Sector> track46 = fixture::standardTrack(46);
+  track46.erase(track46.begin() + 4);  // R 5
+  const Image oneSided = marlripDisk().media(0x30).track(46, track46);
+  const std::string out = cuts("marlrip", oneSided.bytes());
+  EXPECT_NE(out.find("the run stopped at track 46 (C 46) R 5 N 1 (its ID says C 23 H 0): no such "
+                     "sector on track 46"),
+            std::string::npos)
+      << out;
+  // The same disk, two-sided: the listing's C and H are the ID's.
+  const std::string twoSided = cuts("marlrip", marlripDisk().track(46, track46).bytes());
+  EXPECT_NE(twoSided.find("the run stopped at track 46 (C 23 H 0) R 5 N 1: no such sector"),
+            std::string::npos)
+      << twoSided;
+}
+
 TEST_F(D88infoCuts, EachReasonARunStopsIsSaid) {
   struct Case {
     std::string what;

@@ -56,6 +56,9 @@ struct CutOutcome {
   std::int32_t zeros() const { return written() ? cut->length - fromDisk : 0; }
 };
 
+// The two cutters.
+enum class Cutter : std::uint8_t { marlrip, quenrip };
+
 // marlrip: the cuts of the first image.
 std::vector<CutOutcome> explainMarlrip(DiskImage& disk);
 

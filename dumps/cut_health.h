@@ -9,7 +9,6 @@
 #include <span>
 #include <vector>
 
-#include "analysis/comparison.h"
 #include "analysis/cut_analysis.h"
 #include "diskimage/diskimage.h"
 

@@ -191,7 +191,7 @@ class Merger {
         continue;
       }
       if (!frame) frame = d;
-      image.headers.push_back(HeaderValues{dump.diskName(), dump.mediaType(), dump.writeProtect()});
+      image.headers.push_back(headerOf(dump));
     }
     if (!frame) return;
     compareHeaders(image);
@@ -288,7 +288,7 @@ class Merger {
     write(copies_[from], writer);
     if (outcome == Outcome::agreed) return;
     ++track.notAgreed;
-    if (track.sectors.size() < kMaxListedSectors)
+    if (track.sectors.size() < analysis::kMaxListedSectors)
       track.sectors.push_back(listed(key, from, outcome));
   }
 
@@ -392,11 +392,6 @@ const char* outcomeWord(Outcome outcome) {
   static constexpr const char* kWords[] = {"damaged", "conflict", "repaired", "added", "agreed"};
   static_assert(std::size(kWords) == kOutcomes);
   return kWords[static_cast<std::size_t>(outcome)];
-}
-
-const char* fieldWord(HeaderField field) {
-  static constexpr const char* kWords[] = {"name", "media", "writeProtect"};
-  return kWords[static_cast<std::size_t>(field)];
 }
 
 Merge mergeDumps(std::span<DiskImage* const> dumps) {

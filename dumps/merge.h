@@ -24,14 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/disk_analysis.h"
 #include "diskimage/diskimage.h"
+#include "dumps/comparison.h"
 
 namespace dumps {
 
 inline constexpr std::size_t kMinDumps = 2;
 inline constexpr std::size_t kMaxDumps = 16;
-// Sectors a merged track lists before the rest are only counted.
-inline constexpr std::size_t kMaxListedSectors = 256;
 
 // What became of a sector of the merged image, the first that applies.
 enum class Outcome : std::uint8_t {
@@ -65,26 +65,18 @@ struct MergedSector {
 
 struct MergedTrack {
   std::int32_t index = 0;
-  std::vector<MergedSector> sectors;  // those not agreed, at most kMaxListedSectors
-  std::int64_t notAgreed = 0;         // listed or not
+  // Those not agreed, at most analysis::kMaxListedSectors, as the listing bounds a track.
+  std::vector<MergedSector> sectors;
+  std::int64_t notAgreed = 0;  // listed or not
   std::int64_t leftOut() const { return notAgreed - static_cast<std::int64_t>(sectors.size()); }
-};
-
-enum class HeaderField : std::uint8_t { name, media, writeProtect };
-const char* fieldWord(HeaderField field);
-
-// An image header as the dumps store it; none for a dump without the image.
-struct HeaderValues {
-  std::string name;  // the stored bytes up to the first zero byte
-  std::int32_t media = 0, writeProtect = 0;
 };
 
 struct MergedImage {
   std::int32_t position = 0;  // from 1
   bool oneSided = false;      // as the written header's media says: how its tracks are named
   std::vector<std::optional<HeaderValues>> headers;  // one for each dump
-  std::vector<HeaderField> header;                   // the fields whose values differ
-  std::vector<MergedTrack> tracks;                   // those with a sector not agreed
+  std::vector<HeaderField> header;  // the fields whose values differ, but the disk size
+  std::vector<MergedTrack> tracks;  // those with a sector not agreed
 };
 
 struct Counts {

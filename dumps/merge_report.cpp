@@ -88,6 +88,8 @@ std::string headerValue(HeaderField field, const HeaderValues& values) {
       return analysis::mediaText(values.media);
     case HeaderField::writeProtect:
       return analysis::protectionText(values.writeProtect);
+    case HeaderField::diskSize:
+      return number(static_cast<std::uint32_t>(values.diskSize)) + " bytes";
   }
   return {};
 }
@@ -100,6 +102,8 @@ const char* headerFieldText(HeaderField field) {
       return "media";
     case HeaderField::writeProtect:
       return "write protection";
+    case HeaderField::diskSize:
+      return "disk size";
   }
   return "";
 }

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "analysis/comparison_report.h"
 #include "analysis/text_report.h"
+#include "dumps/comparison_report.h"
 #include "tools/console_text.h"
 
 #ifndef RIP_VERSION
@@ -265,15 +265,15 @@ int compare(const Options& options, const Sink& out, const Sink& err) {
   }
   const std::optional<Cutter> cutter =
       options.mode == Mode::cuts ? std::optional(options.program) : std::nullopt;
-  const Comparison comparison = compareDumps(reader, *second, cutter);
+  const dumps::Comparison comparison = dumps::compareDumps(reader, *second, cutter);
   if (options.json) {
     JsonWriter json(out);
     json.beginObject();
     json.string("format", kJsonFormat);
-    writeComparisonJson(json, options.paths[0], options.paths[1], comparison, cutter);
+    dumps::writeComparisonJson(json, options.paths[0], options.paths[1], comparison, cutter);
     json.end();
   } else {
-    writeComparisonText(options.paths[0], options.paths[1], comparison, cutter, out);
+    dumps::writeComparisonText(options.paths[0], options.paths[1], comparison, cutter, out);
   }
   return comparison.same() ? 0 : kDumpsDiffer;
 }

@@ -30,9 +30,9 @@
 
 #include <simdjson.h>
 
-#include "analysis/comparison.h"
 #include "analysis/cut_analysis.h"
 #include "analysis/disk_analysis.h"
+#include "dumps/comparison.h"
 #include "dumps/merge.h"
 #include "programs/d88info_run.h"
 #include "tests/fuzz/input_file.h"
@@ -113,7 +113,7 @@ void compareEveryWay(const char* first, const char* second, bool printed) {
   static DiskImage a, b;
   const auto same = [](const char* x, const char* y) {
     if (!a.open(x) || !b.open(y)) return true;
-    return analysis::compareDumps(a, b, analysis::Cutter::quenrip).same();
+    return dumps::compareDumps(a, b, analysis::Cutter::quenrip).same();
   };
   const bool firstThenSecond = same(first, second);
   if (firstThenSecond != same(second, first)) fail("the order of the files decides");

@@ -361,25 +361,24 @@ TEST_F(D88merge, TheJsonDocument) {
 })json"));
 }
 
-// A screenful of lines an image, then how many more; JSON lists 256 a track.
+// A screenful of lines an image, then how many more; JSON lists as many
+// sectors a track as the track listing does.
 TEST_F(D88merge, ListingsAreBounded) {
   std::vector<Sector> many;
-  for (int r = 1; r <= 255; ++r) many.push_back(sectorsR(0, {r})[0]);
-  many.push_back(many.back());
-  many.push_back(many.back());
-  const RunResult text =
-      merge({{"a.d88", Image().track(0, {}).bytes()}, {"b.d88", Image().track(0, many).bytes()}});
-  EXPECT_NE(text.out.find("  and 237 more sectors\n"), std::string::npos) << text.out;
+  for (int i = 0; i < 1026; ++i) {
+    many.push_back(fixture::makeSector(static_cast<std::uint8_t>(i / 256), 0,
+                                       static_cast<std::uint8_t>(i % 256), 0, Bytes(8, 1)));
+  }
+  const std::vector<Dump> dumps{{"a.d88", Image().track(0, {}).bytes()},
+                                {"b.d88", Image().track(0, many).bytes()}};
+  const RunResult text = merge(dumps);
+  EXPECT_NE(text.out.find("  and 1006 more sectors\n"), std::string::npos) << text.out;
   EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 1 + 1 + 20 + 1);
-  const RunResult json =
-      merge({{"a.d88", Image().track(0, {}).bytes()}, {"b.d88", Image().track(0, many).bytes()}},
-            {"--json"});
-  const Json track = Json::parse(json.out)["merge"]["images"][0]["tracks"][0];
-  EXPECT_EQ(track["sectors"].size(), 256u);
-  EXPECT_EQ(track["leftOut"], 1);
+  const Json track = Json::parse(merge(dumps, {"--json"}).out)["merge"]["images"][0]["tracks"][0];
+  EXPECT_EQ(track["sectors"].size(), 1024u);
+  EXPECT_EQ(track["leftOut"], 2);
 }
 
-// The line people came for: each file, whole or damaged (where and why) or
 // not written, from each dump and from the merged image.
 TEST_F(D88merge, CutsTellWhichFilesTheMergeMakesWhole) {
   namespace disks = fixture::disks;

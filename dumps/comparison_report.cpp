@@ -1,4 +1,4 @@
-#include "analysis/comparison_report.h"
+#include "dumps/comparison_report.h"
 
 #include <algorithm>
 #include <string>
@@ -7,7 +7,9 @@
 
 #include "analysis/text.h"
 
-namespace analysis {
+namespace dumps {
+
+using namespace analysis;
 
 namespace {
 
@@ -377,4 +379,4 @@ void writeComparisonJson(JsonWriter& json, std::string_view first, std::string_v
   json.end();
 }
 
-}  // namespace analysis
+}  // namespace dumps

@@ -1,4 +1,4 @@
-#include "analysis/comparison.h"
+#include "dumps/comparison.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +10,9 @@
 #include "analysis/disk_analysis.h"
 #include "analysis/text.h"
 
-namespace analysis {
+namespace dumps {
+
+using namespace analysis;
 
 namespace {
 
@@ -447,10 +449,6 @@ Runs listRuns(DiskImage& disk, std::int32_t track, const std::unique_ptr<SectorR
   return all.first(static_cast<std::size_t>(disk.listSectorRuns(track, all)));
 }
 
-HeaderValues headerOf(const DiskImage& disk) {
-  return {disk.diskName(), disk.mediaType(), disk.writeProtect(), disk.imageSize()};
-}
-
 void compareHeaders(ImageDifference& image) {
   const HeaderValues& a = image.first;
   const HeaderValues& b = image.second;
@@ -620,6 +618,10 @@ Comparison compareDumps(DiskImage& first, DiskImage& second, std::optional<Cutte
   return comparison;
 }
 
+HeaderValues headerOf(const DiskImage& disk) {
+  return {disk.diskName(), disk.mediaType(), disk.writeProtect(), disk.imageSize()};
+}
+
 const char* sideWord(Side side) {
   static constexpr const char* kWords[] = {"both", "first", "second"};
   return kWords[static_cast<std::size_t>(side)];
@@ -661,4 +663,4 @@ bool Comparison::same() const {
          std::all_of(cuts.begin(), cuts.end(), [](const CutDifference& c) { return c.same(); });
 }
 
-}  // namespace analysis
+}  // namespace dumps

@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "analysis/cut_analysis.h"
-#include "analysis/disk_analysis.h"
 #include "diskimage/diskimage.h"
 
-namespace analysis {
+namespace dumps {
+
+using analysis::Cutter;
 
 // Which dumps hold something.
 enum class Side : std::uint8_t { both, first, second };
@@ -64,11 +65,13 @@ struct TrackDifference {
   std::int64_t leftOut() const { return sectorCount - static_cast<std::int64_t>(sectors.size()); }
 };
 
-// An image header as the comparison reads it.
+// An image header as the reader reads it.
 struct HeaderValues {
   std::string name;  // the stored bytes up to the first zero byte
   std::int32_t media = 0, writeProtect = 0, diskSize = 0;
 };
+// The selected image's.
+HeaderValues headerOf(const DiskImage& disk);
 
 struct ImageDifference {
   std::int32_t position = 0;  // from 1
@@ -97,10 +100,8 @@ struct Comparison {
   std::int64_t trackCount() const;
 };
 
-enum class Cutter : std::uint8_t { marlrip, quenrip };
-
 // Compares two opened readers; with a cutter, its files from each too. It
 // leaves no image selected.
 Comparison compareDumps(DiskImage& first, DiskImage& second, std::optional<Cutter> cutter);
 
-}  // namespace analysis
+}  // namespace dumps

@@ -16,17 +16,18 @@
 
 #include <string_view>
 
-#include "analysis/comparison.h"
 #include "analysis/json_report.h"
 #include "analysis/sink.h"
+#include "dumps/comparison.h"
 
-namespace analysis {
+namespace dumps {
 
 void writeComparisonText(std::string_view first, std::string_view second,
                          const Comparison& comparison, std::optional<Cutter> cutter,
-                         const Sink& out);
+                         const analysis::Sink& out);
 
-void writeComparisonJson(JsonWriter& json, std::string_view first, std::string_view second,
-                         const Comparison& comparison, std::optional<Cutter> cutter);
+void writeComparisonJson(analysis::JsonWriter& json, std::string_view first,
+                         std::string_view second, const Comparison& comparison,
+                         std::optional<Cutter> cutter);
 
-}  // namespace analysis
+}  // namespace dumps

@@ -2,6 +2,8 @@
 // order, checked against the image the fixture builder makes of the chosen
 // copies byte for byte; what it reports; its exit statuses; and that a failed
 // run loses nothing.
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -530,6 +532,20 @@ TEST_F(D88merge, AFailedWriteLosesNothing) {
   EXPECT_EQ(intoFolder.exitStatus, 2);
   EXPECT_EQ(intoFolder.err, "d88merge: cannot write folder.d88\n");
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.d88", "b.d88", kMerged, "folder.d88"}));
+}
+
+TEST_F(D88merge, AFolderWithoutWritePermission) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  const Bytes image = Image().track(0, sectorsR(0, {1})).bytes();
+  dir.write("a.d88", image);
+  std::filesystem::create_directory(dir / "out");
+  std::filesystem::permissions(
+      dir / "out", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const RunResult result = run({"-o", "out/m.d88", "a.d88", "a.d88"});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err, "d88merge: cannot write out/m.d88\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+  std::filesystem::permissions(dir / "out", std::filesystem::perms::owner_all);
 }
 
 TEST_F(D88merge, NothingWrittenExitsWithTwoAndNamesTheFile) {

@@ -9,7 +9,9 @@
 #  - d88info --compare: on a standard disk and a copy with a few bytes
 #    changed, against d88info on the one disk; and on each worst input at
 #    64 MiB and such a copy, in every mode of the comparison, with the lines
-#    it printed.
+#    it printed;
+#  - d88merge: the same pairs, and each worst input with two such copies,
+#    with the peak memory and the size of the merged file.
 # Given a second build folder, it measures that build's programs too, each
 # run of them right before the same run of the first build's, and prints
 # both side by side: "before after".
@@ -137,4 +139,31 @@ for input in long-run-quenrip overlap-quenrip overlap-1K-quenrip overlap-4K-quen
     "$(best_ms d88info --compare "${pair[@]}")" \
     "$(best_ms d88info --compare --cuts quenrip "${pair[@]}")" \
     "$(best_ms d88info --json --compare --cuts marlrip "${pair[@]}")" "$lines"
+done
+
+echo
+echo "d88merge, wall time in ms, peak memory in MiB and the merged file's size in bytes:"
+merged=$(RUNS=20 best_ms d88merge -o "$work/merged.d88" standard.d88 standard-changed.d88)
+printf "  %-52s %${width}s\n" "d88info on standard.d88 (best of 20)" "$standard" \
+  "d88merge standard.d88 standard-changed.d88" "$merged"
+printf "  %-52s %${width}s\n" "ratio" "$(ratio "${merged/./}" "${standard/./}")"
+peak_mib() {  # program options...: the peak resident memory of one run
+  /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }'
+}
+printf "  %-52s %${width}s\n" "peak memory of d88info on standard.d88" \
+  "$(peak_mib "$build/d88info" standard.d88)" \
+  "peak memory of the merge" \
+  "$(peak_mib "$build/d88merge" -o "$work/merged.d88" standard.d88 standard-changed.d88)"
+printf "  %-52s %${width}s %${width}s %${width}s %${width}s\n" \
+  "on input at 64 MiB with its changed copy (best of ${RUNS:-3})" two MiB bytes three
+for input in long-run-quenrip overlap-quenrip overlap-1K-quenrip overlap-4K-quenrip \
+  overlap-16K-quenrip interleaved-quenrip spread-tracks interleaved-cuts; do
+  pair=("$input-64M.d88" "$input-changed-64M.d88")
+  two=$(best_ms d88merge -o "$work/merged.d88" "${pair[@]}")
+  peak=$(peak_mib "$build/d88merge" -o "$work/merged.d88" "${pair[@]}")
+  size=$(stat -c %s "$work/merged.d88" 2>/dev/null || echo "none")
+  three=$(best_ms d88merge -o "$work/merged.d88" "${pair[@]}" "$input-changed-64M.d88")
+  printf "  %-52s %${width}s %${width}s %${width}s %${width}s\n" "$input" "$two" "$peak" "$size" \
+    "$three"
+  rm -f "$work/merged.d88"
 done

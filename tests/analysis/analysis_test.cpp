@@ -10,6 +10,7 @@
 #include "analysis/cut_analysis.h"
 #include "analysis/disk_analysis.h"
 #include "analysis/findings.h"
+#include "analysis/text.h"
 #include "analysis/text_report.h"
 #include "tests/fixture/d88_builder.h"
 #include "tests/support/workspace.h"
@@ -235,6 +236,15 @@ TEST_F(Analysis, AListingWrittenInPiecesGivesTheNameAPieceOfItsOwn) {
 template <typename Value, std::size_t N>
 void expectWords(const std::pair<Value, const char*> (&table)[N], const char* (*wordOf)(Value)) {
   for (const auto& [value, word] : table) EXPECT_STREQ(wordOf(value), word);
+}
+
+TEST(Words, OrdinalsTakeTheirEnglishEndings) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {1, "1st"},     {2, "2nd"},        {3, "3rd"},     {4, "4th"},     {10, "10th"},
+      {11, "11th"},   {12, "12th"},      {13, "13th"},   {14, "14th"},   {21, "21st"},
+      {22, "22nd"},   {23, "23rd"},      {101, "101st"}, {111, "111th"}, {112, "112th"},
+      {113, "113th"}, {65535, "65535th"}};
+  for (const auto& [n, text] : cases) EXPECT_EQ(analysis::ordinal(n), text);
 }
 
 TEST(FixedWords, EveryStopReasonKindVerdictAndLookHasItsWord) {

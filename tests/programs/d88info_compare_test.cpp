@@ -382,11 +382,34 @@ TEST_F(Compare, AOneSidedDisksCutSectorsAreNamedByCylinder) {
   const Image first = Image().media(0x30).standardTracks(44, 49);
   std::vector<Sector> changed = fixture::standardTrack(45);
   changed[12].data[0] ^= 0xFF;  // R 13, in DRIVER's run
-  dir.write("a.d88", first.bytes());
-  dir.write("b.d88", Image().media(0x30).standardTracks(44, 49).track(45, changed).bytes());
+  // A two-sided image behind each, and a second dump whose image is two-sided:
+  // the names follow the image the first dump's file is cut from.
+  const Bytes behind = Image().standardTracks(0, 1).bytes();
+  dir.write("a.d88", fixture::join({first.bytes(), behind}));
+  dir.write("b.d88",
+            fixture::join({Image().standardTracks(44, 49).track(45, changed).bytes(), behind}));
   const auto text = run({"--compare", "--cuts", "marlrip", "a.d88", "b.d88"});
   EXPECT_NE(text.out.find("\nDRIVER: differs in 1 sector: track 45 (C 45) R 13 (its ID says C 22 "
                           "H 1)\n"),
+            std::string::npos)
+      << text.out;
+}
+
+// quenrip's files too: the names follow the image quenrip cuts them from,
+// whichever image its scan looked at last.
+TEST_F(Compare, QuenripsCutSectorsAreNamedAsTheirImagesTracks) {
+  const std::vector<int> tracks{0, 5, 6};
+  const Image program = fixture::disks::program(tracks).media(0x30);
+  Image changed = fixture::disks::program(tracks).media(0x30);
+  std::vector<Sector> track5 = fixture::standardTrack(5);
+  track5[1].data[0] ^= 0xFF;  // R 2, DRIVER's first sector
+  changed.track(5, track5);
+  const Bytes behind = Image().standardTracks(0, 1).bytes();
+  dir.write("a.d88", fixture::join({program.bytes(), behind}));
+  dir.write("b.d88", fixture::join({changed.bytes(), behind}));
+  const auto text = run({"--compare", "--cuts", "quenrip", "a.d88", "b.d88"});
+  EXPECT_NE(text.out.find("\nDRIVER: differs in 1 sector: track 5 (C 5) R 2 (its ID says C 2 H "
+                          "1)\n"),
             std::string::npos)
       << text.out;
 }

@@ -49,8 +49,8 @@ std::vector<std::pair<const Cut*, CutFile>> filesOf(DiskImage& disk, analysis::C
   std::vector<std::pair<const Cut*, CutFile>> files;
   if (cutter == analysis::Cutter::marlrip) {
     if (disk.imageCount() == 0) return files;
+    // The explanation leaves marlrip's image selected.
     for (const CutOutcome& o : analysis::explainMarlrip(disk)) {
-      disk.selectImage(0);
       files.emplace_back(o.cut, fileOf(o, disk, lookup));
     }
   } else {

@@ -575,6 +575,12 @@ TEST_F(D88merge, NothingWrittenExitsWithTwoAndNamesTheFile) {
     EXPECT_EQ(result.out, "");
   }
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.d88", "empty.d88"}));
+  // Sixteen are taken.
+  std::vector<std::string> sixteen{"-o", "16.d88"};
+  sixteen.insert(sixteen.end(), seventeen.begin() + 1, seventeen.end());
+  EXPECT_EQ(run(sixteen).exitStatus, 0);
+  EXPECT_EQ(dir.read("16.d88"), image);
+  std::filesystem::remove(dir / "16.d88");
   // A script still gets its document, with no output.
   const RunResult json = run({"--json", "-o", "m.d88", "empty.d88", "empty.d88"});
   EXPECT_EQ(json.exitStatus, 2);

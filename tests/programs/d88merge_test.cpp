@@ -423,6 +423,32 @@ TEST_F(D88merge, CutsTellWhichFilesTheMergeMakesWhole) {
       << quenrip.out;
 }
 
+// The bundled samples the README merges: every file whole in the merge.
+TEST_F(D88merge, TheDamagedSamplesMergeIntoEveryFileWhole) {
+  const std::filesystem::path samples = rip_test::programFile("d88merge").parent_path() / "samples";
+  if (!std::filesystem::exists(samples / "damaged.d88"))
+    GTEST_SKIP() << "no samples beside the programs";
+  for (const char* name : {"damaged.d88", "damaged-elsewhere.d88"}) {
+    std::filesystem::copy_file(samples / name, dir / name);
+  }
+  const RunResult result = run({"--cuts", "marlrip", "damaged.d88", "damaged-elsewhere.d88"});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  // Neither dump gives every file whole; their merge does.
+  std::set<std::string> notWhole;
+  for (const char* file : {"DRIVER", "MUS00", "MUS01"}) {
+    const std::size_t line = result.out.find(std::string("\n") + file + ": ");
+    ASSERT_NE(line, std::string::npos) << file;
+    const std::string text =
+        result.out.substr(line + 1, result.out.find('\n', line + 1) - line - 1);
+    EXPECT_TRUE(text.ends_with("; whole in the merged image")) << text;
+    for (const char* dump : {"damaged.d88", "damaged-elsewhere.d88"}) {
+      if (text.find(std::string("whole in ") + dump) == std::string::npos) notWhole.insert(dump);
+    }
+  }
+  EXPECT_EQ(notWhole, (std::set<std::string>{"damaged.d88", "damaged-elsewhere.d88"}));
+  EXPECT_TRUE(std::filesystem::exists(dir / "damaged-merged.d88"));
+}
+
 // Many damaged sectors of one file: eight are named, the rest counted.
 TEST_F(D88merge, ADamagedFileNamesEightSectors) {
   Image crc = fixture::disks::sample("DISK", 0);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "analysis/text.h"
+#include "analysis/track_runs.h"
 #include "tools/disk_scan.h"
 
 namespace analysis {
@@ -81,32 +82,15 @@ class SectorPlacer {
   std::int32_t place(DiskImage& disk, const RunPosition& at, std::int32_t n) {
     disk.readSector(at.track, at.c, at.h, at.r, n, {}, 0);
     if (disk.lastStop().reason != StopReason::none) return 0;
-    const std::int64_t data = disk.lastStop().position;
-    if (at.track != listedTrack) list(disk, at.track);
-    std::int32_t before = 0;
-    for (const SectorRun& run : std::span(runs).first(listed)) {
-      if (run.dataPosition == data) return before + 1;
-      before += run.count;
+    if (at.track != listedTrack) {
+      track.list(disk, at.track);
+      listedTrack = at.track;
     }
-    return 0;
+    return static_cast<std::int32_t>(track.placeOfData(disk.lastStop().position));
   }
 
  private:
-  void list(DiskImage& disk, std::int32_t track) {
-    // Most tracks hold a few runs: room for the longest walk only where one fills less.
-    if (runs.empty()) runs.resize(kFewRuns);
-    listed = static_cast<std::size_t>(disk.listSectorRuns(track, runs));
-    if (listed == runs.size() && runs.size() < kMostRuns) {
-      runs.resize(kMostRuns);
-      listed = static_cast<std::size_t>(disk.listSectorRuns(track, runs));
-    }
-    listedTrack = track;
-  }
-
-  static constexpr std::size_t kFewRuns = 256;
-  static constexpr std::size_t kMostRuns = DiskImage::kMaxWalkHeaders;
-  std::vector<SectorRun> runs;
-  std::size_t listed = 0;
+  TrackRuns track;
   std::int32_t listedTrack = -1;
 };
 

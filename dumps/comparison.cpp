@@ -5,10 +5,12 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #include "analysis/disk_analysis.h"
 #include "analysis/text.h"
+#include "analysis/track_runs.h"
 
 namespace dumps {
 
@@ -199,13 +201,15 @@ class TrackComparer {
  public:
   explicit TrackComparer(DataComparer& data) : data_(data) {}
 
-  void compare(Runs first, Runs second, TrackDifference& out) {
-    first_ = first;
-    second_ = second;
+  void compare(const TrackRuns& first, const TrackRuns& second, TrackDifference& out) {
+    firstTrack_ = &first;
+    secondTrack_ = &second;
+    first_ = first.runs();
+    second_ = second.runs();
     out_ = &out;
     lastPartner_.reset();
-    out.firstHolds = countBefore(first_, firstBefore_);
-    out.secondHolds = countBefore(second_, secondBefore_);
+    out.firstHolds = first.sectorCount();
+    out.secondHolds = second.sectorCount();
     placeById();
     for (const SectorRun& run : first_) pairRun(run);
     for (const SectorRun& run : second_) listSecondOnly(run);
@@ -347,8 +351,8 @@ class TrackComparer {
     SectorDifference d = sector(Side::both, a.header, occurrence);
     d.first = a.header;
     d.second = b.header;
-    d.firstPlace = place(first_, firstBefore_, a, i);
-    d.secondPlace = place(second_, secondBefore_, b, j);
+    d.firstPlace = place(*firstTrack_, a, i);
+    d.secondPlace = place(*secondTrack_, b, j);
     d.fields = fields;
     if (out_->sectors.size() < kMaxListedSectors) {
       const DataComparer::Data data = data_.compare(a.dataOf(i), aSize, b.dataOf(j), bSize);
@@ -374,11 +378,11 @@ class TrackComparer {
       if (side == Side::first) {
         d.first = run.header;
         d.firstHeld = held;
-        d.firstPlace = place(first_, firstBefore_, run, from + i);
+        d.firstPlace = place(*firstTrack_, run, from + i);
       } else {
         d.second = run.header;
         d.secondHeld = held;
-        d.secondPlace = place(second_, secondBefore_, run, from + i);
+        d.secondPlace = place(*secondTrack_, run, from + i);
       }
       add(std::move(d));
     }
@@ -395,21 +399,9 @@ class TrackComparer {
     p.secondSeen += b.count;
   }
 
-  // The sectors a dump's runs hold before each of them; returns them all.
-  static std::int64_t countBefore(Runs runs, std::vector<std::int64_t>& before) {
-    before.clear();
-    std::int64_t held = 0;
-    for (const SectorRun& run : runs) {
-      before.push_back(held);
-      held += run.count;
-    }
-    return held;
-  }
-
-  // The i-th sector of a run of the dump's, by its place in the track.
-  static std::int64_t place(Runs runs, const std::vector<std::int64_t>& before,
-                            const SectorRun& run, std::int32_t i) {
-    return before[static_cast<std::size_t>(&run - runs.data())] + i + 1;
+  // The i-th sector of a run of the track, by its place in the track.
+  static std::int64_t place(const TrackRuns& track, const SectorRun& run, std::int32_t i) {
+    return track.placeOf(static_cast<std::size_t>(&run - track.runs().data()), i);
   }
 
   static SectorDifference sector(Side side, const SectorHeader& header, std::int64_t occurrence) {
@@ -430,24 +422,17 @@ class TrackComparer {
   TrackDifference* out_ = nullptr;
   std::vector<Place> byId_;
   std::vector<Pairing> pairings_;
-  std::vector<std::int64_t> firstBefore_, secondBefore_;
+  const TrackRuns* firstTrack_ = nullptr;
+  const TrackRuns* secondTrack_ = nullptr;
   std::optional<std::pair<std::size_t, std::int32_t>> lastPartner_;
 };
 
 // ---- images ----
 
-// Room for the runs of one track's walk in each dump, left uncleared: only
-// what a walk writes is read. (Not make_unique_for_overwrite: emscripten's
-// library lacks it.)
+// The walks of one track in each dump, their room made once.
 struct TrackRoom {
-  std::unique_ptr<SectorRun[]> first{new SectorRun[DiskImage::kMaxWalkHeaders]};
-  std::unique_ptr<SectorRun[]> second{new SectorRun[DiskImage::kMaxWalkHeaders]};
+  TrackRuns first, second;
 };
-
-Runs listRuns(DiskImage& disk, std::int32_t track, const std::unique_ptr<SectorRun[]>& room) {
-  const std::span<SectorRun> all(room.get(), DiskImage::kMaxWalkHeaders);
-  return all.first(static_cast<std::size_t>(disk.listSectorRuns(track, all)));
-}
 
 void compareHeaders(ImageDifference& image) {
   const HeaderValues& a = image.first;
@@ -478,10 +463,16 @@ ImageDifference compareImage(std::int32_t k, DiskImage& first, DiskImage& second
     TrackDifference track;
     track.index = t;
     // A track only one dump holds is compared with one that holds nothing.
-    const Runs a = inFirst ? listRuns(first, t, room.first) : Runs{};
-    const Runs b = inSecond ? listRuns(second, t, room.second) : Runs{};
+    for (auto [holds, disk, runs] :
+         {std::tuple{inFirst, &first, &room.first}, std::tuple{inSecond, &second, &room.second}}) {
+      if (holds) {
+        runs->list(*disk, t);
+      } else {
+        runs->clear();
+      }
+    }
     track.in = !inSecond ? Side::first : !inFirst ? Side::second : Side::both;
-    comparer.compare(a, b, track);
+    comparer.compare(room.first, room.second, track);
     if (track.sectorCount == 0 && !track.reordered && track.in == Side::both) continue;
     image.tracks.push_back(std::move(track));
   }

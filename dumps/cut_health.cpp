@@ -1,7 +1,8 @@
 #include "dumps/cut_health.h"
 
 #include <algorithm>
-#include <memory>
+
+#include "analysis/track_runs.h"
 
 namespace dumps {
 
@@ -10,22 +11,17 @@ namespace {
 using analysis::CutOutcome;
 
 // The status of the sector at a stored place of a track of the selected
-// image, from 1; one room for the walk's runs serves every lookup.
+// image; one walk's room serves every lookup.
 class StatusLookup {
  public:
   std::optional<std::uint8_t> status(DiskImage& disk, std::int32_t track, std::int32_t place) {
-    const std::span<SectorRun> all(runs_.get(), DiskImage::kMaxWalkHeaders);
-    const auto listed = static_cast<std::size_t>(disk.listSectorRuns(track, all));
-    std::int64_t before = 0;
-    for (const SectorRun& run : all.first(listed)) {
-      if (place <= before + run.count) return run.header.status();
-      before += run.count;
-    }
-    return std::nullopt;
+    runs_.list(disk, track);
+    const SectorHeader* header = runs_.headerAt(place);
+    return header != nullptr ? std::optional(header->status()) : std::nullopt;
   }
 
  private:
-  std::unique_ptr<SectorRun[]> runs_{new SectorRun[DiskImage::kMaxWalkHeaders]};
+  analysis::TrackRuns runs_;
 };
 
 // What became of one cut from one dump, its image selected.

@@ -7,13 +7,12 @@
 #include <unordered_map>
 
 #include "analysis/text.h"
+#include "analysis/track_runs.h"
 #include "diskimage/image_writer.h"
 
 namespace dumps {
 
 namespace {
-
-using Runs = std::span<const SectorRun>;
 
 // A sector's key in its track: its ID, and which of the sectors with that ID
 // it is in stored order.
@@ -35,19 +34,25 @@ struct Stored {
 // One dump's walk over a track, sector by sector in stored order, with each
 // sector's key; and where each key stands.
 struct DumpTrack {
-  Runs runs;
+  analysis::TrackRuns walk;
   std::vector<Stored> sectors;
   std::unordered_map<SectorKey, std::uint32_t> byKey;
 
-  void take(Runs walked) {
-    runs = walked;
+  // The walk over the track; none where the dump doesn't hold it.
+  void take(DiskImage* disk, std::int32_t track) {
+    if (disk != nullptr) {
+      walk.list(*disk, track);
+    } else {
+      walk.clear();
+    }
     sectors.clear();
     byKey.clear();
     std::unordered_map<std::uint32_t, std::int64_t> seen;
-    for (std::uint32_t run = 0; run < walked.size(); ++run) {
-      const SectorHeader& header = walked[run].header;
+    const auto runs = walk.runs();
+    for (std::uint32_t run = 0; run < runs.size(); ++run) {
+      const SectorHeader& header = runs[run].header;
       std::int64_t& occurrences = seen[static_cast<std::uint32_t>(keyOf(header, 0) >> 32)];
-      for (std::int32_t i = 0; i < walked[run].count; ++i) {
+      for (std::int32_t i = 0; i < runs[run].count; ++i) {
         const SectorKey key = keyOf(header, ++occurrences);
         byKey.emplace(key, static_cast<std::uint32_t>(sectors.size()));
         sectors.push_back({key, run, i});
@@ -147,11 +152,11 @@ std::int64_t firstDifference(const Copy& a, const Copy& b) {
   return -1;
 }
 
-// The walk's runs and a sector's data, for each dump. (Not
-// make_unique_for_overwrite: emscripten's library lacks it.)
-struct DumpRoom {
-  std::unique_ptr<SectorRun[]> runs{new SectorRun[DiskImage::kMaxWalkHeaders]};
-  std::unique_ptr<std::uint8_t[]> data{new std::uint8_t[0x10000]};
+// Room for a sector's data, for each dump, left uncleared: only what a read
+// delivers is used. (Not make_unique_for_overwrite: emscripten's library
+// lacks it.)
+struct DataRoom {
+  std::unique_ptr<std::uint8_t[]> bytes{new std::uint8_t[0x10000]};
 };
 
 class Merger {
@@ -227,7 +232,7 @@ class Merger {
     std::optional<std::size_t> frame;
     for (std::size_t d = 0; d < dumps_.size(); ++d) {
       DumpTrack& walked = tracks_[d];
-      walked.take(image.headers[d] && dumps_[d]->hasTrack(t) ? listRuns(d, t) : Runs{});
+      walked.take(image.headers[d] && dumps_[d]->hasTrack(t) ? dumps_[d] : nullptr, t);
       if (!frame && !walked.sectors.empty()) frame = d;
     }
     if (!frame) return;
@@ -260,11 +265,6 @@ class Merger {
     });
   }
 
-  Runs listRuns(std::size_t d, std::int32_t t) {
-    const std::span<SectorRun> all(rooms_[d].runs.get(), DiskImage::kMaxWalkHeaders);
-    return all.first(static_cast<std::size_t>(dumps_[d]->listSectorRuns(t, all)));
-  }
-
   void sector(SectorKey key, MergedTrack& track, ImageWriter& writer) {
     // Past what a D88 file can hold, nothing more is worth merging.
     if (merge_.tooLarge) return;
@@ -273,11 +273,11 @@ class Merger {
       const Stored* stored = tracks_[d].find(key);
       copy.holds = stored != nullptr;
       if (!copy.holds) continue;
-      const SectorRun& run = tracks_[d].runs[stored->run];
+      const SectorRun& run = tracks_[d].walk.runs()[stored->run];
       copy.header = run.header;
-      copy.data = rooms_[d].data.get();
+      copy.data = rooms_[d].bytes.get();
       copy.held = static_cast<std::int64_t>(dumps_[d]->readData(
-          run.dataOf(stored->i), std::span(rooms_[d].data.get(), run.header.dataSize())));
+          run.dataOf(stored->i), std::span(rooms_[d].bytes.get(), run.header.dataSize())));
       copy.order = orderOf(copy.header, copy.held);
     }
     const std::size_t from = choose();
@@ -377,7 +377,7 @@ class Merger {
   }
 
   std::span<DiskImage* const> dumps_;
-  std::vector<DumpRoom> rooms_;
+  std::vector<DataRoom> rooms_;
   std::vector<DumpTrack> tracks_;
   std::vector<Copy> copies_;
   TrackOrder order_;

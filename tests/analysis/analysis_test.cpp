@@ -12,6 +12,7 @@
 #include "analysis/findings.h"
 #include "analysis/text.h"
 #include "analysis/text_report.h"
+#include "analysis/track_runs.h"
 #include "tests/fixture/d88_builder.h"
 #include "tests/support/workspace.h"
 
@@ -236,6 +237,40 @@ TEST_F(Analysis, AListingWrittenInPiecesGivesTheNameAPieceOfItsOwn) {
 template <typename Value, std::size_t N>
 void expectWords(const std::pair<Value, const char*> (&table)[N], const char* (*wordOf)(Value)) {
   for (const auto& [value, word] : table) EXPECT_STREQ(wordOf(value), word);
+}
+
+// A track's runs of like sectors, each sector by its stored place from 1.
+TEST(TrackRuns, EachSectorHasItsPlaceAcrossTheRuns) {
+  std::vector<Sector> track = fixture::standardTrack(0, 1, 2);
+  Sector like = fixture::makeSector(0, 0, 9, 1, Bytes(256, 7));
+  for (int i = 0; i < 3; ++i) track.push_back(like);  // one run of three
+  track.push_back(fixture::makeSector(0, 0, 3, 1, Bytes(256, 1)));
+  track.back().status = 0xB0;
+  rip_test::Workspace dir;
+  dir.write("disk.d88", Image().track(0, track).bytes());
+  DiskImage disk;
+  ASSERT_TRUE(disk.open((dir / "disk.d88").string().c_str()));
+  ASSERT_TRUE(disk.selectImage(0));
+  analysis::TrackRuns runs;
+  runs.list(disk, 0);
+  ASSERT_EQ(runs.runs().size(), 4u);
+  EXPECT_EQ(runs.sectorCount(), 6);
+  EXPECT_EQ(runs.placeOf(0, 0), 1);
+  EXPECT_EQ(runs.placeOf(2, 0), 3);
+  EXPECT_EQ(runs.placeOf(2, 2), 5);
+  EXPECT_EQ(runs.placeOf(3, 0), 6);
+  for (std::size_t run = 0; run < 4; ++run) {
+    EXPECT_EQ(runs.placeOfData(runs.runs()[run].dataPosition), runs.placeOf(run, 0));
+  }
+  EXPECT_EQ(runs.placeOfData(runs.runs()[2].dataOf(1)), 0);  // not a run's first
+  EXPECT_EQ(runs.headerAt(0), nullptr);
+  EXPECT_EQ(runs.headerAt(5)->r(), 9);
+  EXPECT_EQ(runs.headerAt(6)->status(), 0xB0);
+  EXPECT_EQ(runs.headerAt(7), nullptr);
+  runs.clear();
+  EXPECT_TRUE(runs.runs().empty());
+  EXPECT_EQ(runs.sectorCount(), 0);
+  EXPECT_EQ(runs.headerAt(1), nullptr);
 }
 
 TEST(Words, OrdinalsTakeTheirEnglishEndings) {

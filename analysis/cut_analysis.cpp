@@ -109,12 +109,8 @@ std::vector<CutOutcome> explainCuts(DiskImage& disk, std::span<const Cut> table,
     if (outcome.delivered < cut.skip + cut.length) outcome.stop = teller.lastStop(disk);
     // The sectors the run read, whole or in part: a run delivers whole
     // sectors but for its last one.
-    const std::int64_t sectorLength = sectorBytes(cut.n);
-    RunPosition at{cut.track, cut.c, cut.h, cut.r};
-    for (std::int64_t done = 0; sectorLength > 0 && done < outcome.delivered;
-         done += sectorLength) {
-      outcome.read.push_back({at, placer.place(disk, at, cut.n)});
-      at = disk.nextInRun(at);
+    for (const RunSector& sector : runSectors(cut, disk, outcome.delivered)) {
+      outcome.read.push_back({sector.at, placer.place(disk, sector.at, cut.n)});
     }
     if (outcome.stop) outcome.stop->place = placer.place(disk, outcome.stop->stop.at, cut.n);
     if (outcome.written()) {
@@ -187,6 +183,30 @@ std::string stopText(const SectorStop& s) {
   const RunPosition& at = stop.at;
   return sectorOnTrackText(at.track, s.oneSided, at.c, at.h, at.r, " N " + number(stop.n)) + ": " +
          stopWhy(s);
+}
+
+std::vector<RunSector> runSectors(const Cut& cut, const DiskImage& disk, std::int64_t bytes) {
+  std::vector<RunSector> sectors;
+  const std::int64_t sectorLength = sectorBytes(cut.n);
+  RunPosition at{cut.track, cut.c, cut.h, cut.r};
+  for (std::int64_t start = 0; sectorLength > 0 && start < bytes; start += sectorLength) {
+    sectors.push_back({at, start});
+    at = disk.nextInRun(at);
+  }
+  return sectors;
+}
+
+std::vector<ImageCut> explainCutter(DiskImage& disk, Cutter cutter) {
+  std::vector<ImageCut> cuts;
+  if (cutter == Cutter::marlrip) {
+    if (disk.imageCount() == 0) return cuts;
+    for (CutOutcome& outcome : explainMarlrip(disk)) cuts.push_back({std::move(outcome), 0});
+    return cuts;
+  }
+  for (ImageVerdict& verdict : explainQuenrip(disk)) {
+    for (CutOutcome& outcome : verdict.cuts) cuts.push_back({std::move(outcome), verdict.image});
+  }
+  return cuts;
 }
 
 const char* verdictWord(Verdict verdict) {

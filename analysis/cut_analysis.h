@@ -56,9 +56,6 @@ struct CutOutcome {
   std::int32_t zeros() const { return written() ? cut->length - fromDisk : 0; }
 };
 
-// The two cutters.
-enum class Cutter : std::uint8_t { marlrip, quenrip };
-
 // marlrip: the cuts of the first image.
 std::vector<CutOutcome> explainMarlrip(DiskImage& disk);
 
@@ -77,6 +74,27 @@ struct ImageVerdict {
 
 // quenrip: every image, its signature sector and what became of it.
 std::vector<ImageVerdict> explainQuenrip(DiskImage& disk);
+
+// The two cutters.
+enum class Cutter : std::uint8_t { marlrip, quenrip };
+
+// A cut's outcome, and the image (from 0) it is cut from.
+struct ImageCut {
+  CutOutcome outcome;
+  std::int32_t image = 0;
+};
+// Every cut the cutter makes of the file, in the order it makes them:
+// marlrip's of the first image, quenrip's of each disk it recognises.
+std::vector<ImageCut> explainCutter(DiskImage& disk, Cutter cutter);
+
+// A sector of a cut's run, and where its bytes start in the run.
+struct RunSector {
+  RunPosition at;
+  std::int64_t start;
+};
+// The sectors the first `bytes` bytes of a cut's run span, in the run's
+// order, stepping as the disk's sector range steps.
+std::vector<RunSector> runSectors(const Cut& cut, const DiskImage& disk, std::int64_t bytes);
 
 // The fixed words for a verdict and for what a track holds instead.
 const char* verdictWord(Verdict verdict);

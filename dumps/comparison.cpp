@@ -490,30 +490,12 @@ ImageDifference imageOnlyIn(Side side, std::int32_t k, const DiskImage& disk) {
 
 // ---- the files a cutter writes ----
 
-// The files a cutter writes from a dump, with the image each comes from.
-struct Written {
-  const CutOutcome* outcome;
-  std::int32_t image;
-};
-
-std::vector<Written> writtenFiles(const std::vector<CutOutcome>& marlrip,
-                                  const std::vector<ImageVerdict>& quenrip) {
-  std::vector<Written> files;
-  for (const CutOutcome& o : marlrip) {
-    if (o.written()) files.push_back({&o, 0});
-  }
-  for (const ImageVerdict& v : quenrip) {
-    for (const CutOutcome& o : v.cuts) {
-      if (o.written()) files.push_back({&o, v.image});
-    }
-  }
-  return files;
-}
-
-const Written* find(const std::vector<Written>& files, const Cut& cut) {
-  const auto it = std::find_if(files.begin(), files.end(),
-                               [&](const Written& w) { return w.outcome->cut == &cut; });
-  return it == files.end() ? nullptr : &*it;
+// The file a cutter writes of the cut, where it writes one.
+const ImageCut* written(const std::vector<ImageCut>& cuts, const Cut& cut) {
+  const auto it = std::find_if(cuts.begin(), cuts.end(), [&](const ImageCut& c) {
+    return c.outcome.cut == &cut && c.outcome.written();
+  });
+  return it == cuts.end() ? nullptr : &*it;
 }
 
 // The sectors of the cut's run whose bytes in the two files differ.
@@ -522,36 +504,26 @@ std::vector<RunPosition> differingSectors(const Cut& cut, const std::vector<std:
                                           const DiskImage& disk) {
   std::vector<RunPosition> sectors;
   const std::int64_t sectorLength = sectorBytes(cut.n);
-  const std::int64_t total = cut.skip + cut.length;
-  RunPosition at{cut.track, cut.c, cut.h, cut.r};
-  for (std::int64_t start = 0; sectorLength > 0 && start < total; start += sectorLength) {
+  for (const RunSector& sector : runSectors(cut, disk, cut.skip + cut.length)) {
     // The sector's bytes that the file holds.
-    const std::int64_t from = std::max<std::int64_t>(start - cut.skip, 0);
-    const std::int64_t to = std::min<std::int64_t>(start + sectorLength - cut.skip, cut.length);
+    const std::int64_t from = std::max<std::int64_t>(sector.start - cut.skip, 0);
+    const std::int64_t to =
+        std::min<std::int64_t>(sector.start + sectorLength - cut.skip, cut.length);
     if (from < to && !std::equal(a.begin() + from, a.begin() + to, b.begin() + from)) {
-      sectors.push_back(at);
+      sectors.push_back(sector.at);
     }
-    at = disk.nextInRun(at);
   }
   return sectors;
 }
 
 std::vector<CutDifference> compareCuts(DiskImage& first, DiskImage& second, Cutter cutter) {
-  const bool marlrip = cutter == Cutter::marlrip;
-  const auto explain = [&](DiskImage& disk) {
-    return std::pair{
-        marlrip && disk.imageCount() > 0 ? explainMarlrip(disk) : std::vector<CutOutcome>{},
-        marlrip ? std::vector<ImageVerdict>{} : explainQuenrip(disk)};
-  };
-  const auto [firstMarlrip, firstQuenrip] = explain(first);
-  const auto [secondMarlrip, secondQuenrip] = explain(second);
-  const std::vector<Written> a = writtenFiles(firstMarlrip, firstQuenrip);
-  const std::vector<Written> b = writtenFiles(secondMarlrip, secondQuenrip);
+  const std::vector<ImageCut> a = explainCutter(first, cutter);
+  const std::vector<ImageCut> b = explainCutter(second, cutter);
   std::vector<CutDifference> cuts;
   const auto compare = [&](std::span<const Cut> table) {
     for (const Cut& cut : table) {
-      const Written* inFirst = find(a, cut);
-      const Written* inSecond = find(b, cut);
+      const ImageCut* inFirst = written(a, cut);
+      const ImageCut* inSecond = written(b, cut);
       if (inFirst == nullptr && inSecond == nullptr) continue;
       CutDifference d;
       d.cut = &cut;
@@ -563,12 +535,12 @@ std::vector<CutDifference> compareCuts(DiskImage& first, DiskImage& second, Cutt
       from.selectImage(inFirst != nullptr ? inFirst->image : inSecond->image);
       d.oneSided = isOneSided(from.mediaType());
       if (d.in == Side::both) {
-        d.sectors = differingSectors(cut, inFirst->outcome->bytes, inSecond->outcome->bytes, first);
+        d.sectors = differingSectors(cut, inFirst->outcome.bytes, inSecond->outcome.bytes, first);
       }
       cuts.push_back(std::move(d));
     }
   };
-  if (marlrip) {
+  if (cutter == Cutter::marlrip) {
     compare(kMarlripCuts);
   } else {
     for (const DiskKind& kind : kDiskKinds) compare(kind.cuts);

@@ -39,23 +39,13 @@ CutFile fileOf(const CutOutcome& outcome, DiskImage& disk, StatusLookup& lookup)
   return file;
 }
 
-// The files the cutter writes from one dump, by their cut.
+// What became of each cut the cutter makes of one dump.
 std::vector<std::pair<const Cut*, CutFile>> filesOf(DiskImage& disk, analysis::Cutter cutter,
                                                     StatusLookup& lookup) {
   std::vector<std::pair<const Cut*, CutFile>> files;
-  if (cutter == analysis::Cutter::marlrip) {
-    if (disk.imageCount() == 0) return files;
-    // The explanation leaves marlrip's image selected.
-    for (const CutOutcome& o : analysis::explainMarlrip(disk)) {
-      files.emplace_back(o.cut, fileOf(o, disk, lookup));
-    }
-  } else {
-    for (const analysis::ImageVerdict& v : analysis::explainQuenrip(disk)) {
-      for (const CutOutcome& o : v.cuts) {
-        disk.selectImage(v.image);
-        files.emplace_back(o.cut, fileOf(o, disk, lookup));
-      }
-    }
+  for (const analysis::ImageCut& cut : analysis::explainCutter(disk, cutter)) {
+    disk.selectImage(cut.image);
+    files.emplace_back(cut.outcome.cut, fileOf(cut.outcome, disk, lookup));
   }
   disk.selectImage(-1);
   return files;

@@ -1,6 +1,7 @@
 #include "dumps/merge_report.h"
 
 #include "analysis/text.h"
+#include "dumps/comparison_words.h"
 
 namespace dumps {
 
@@ -218,10 +219,6 @@ void writeImage(analysis::JsonWriter& json, const MergedImage& image,
   }
   json.end();
   json.end();
-}
-
-const char* cutterName(analysis::Cutter cutter) {
-  return cutter == analysis::Cutter::marlrip ? "marlrip" : "quenrip";
 }
 
 std::string runPlace(const RunPosition& at) {

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "analysis/text_report.h"
-#include "dumps/comparison_report.h"
+#include "dumps/comparison_json.h"
+#include "dumps/comparison_text.h"
 #include "tools/console_text.h"
 
 #ifndef RIP_VERSION

@@ -1,11 +1,11 @@
-#include "dumps/comparison_report.h"
+#include "dumps/comparison_text.h"
 
 #include <algorithm>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "analysis/text.h"
+#include "dumps/comparison_words.h"
 
 namespace dumps {
 
@@ -15,12 +15,6 @@ namespace {
 
 // Sectors a file's line names before the rest are only counted.
 constexpr std::size_t kCutSectorsNamed = 8;
-
-const char* cutterName(Cutter cutter) {
-  return cutter == Cutter::marlrip ? "marlrip" : "quenrip";
-}
-
-// ---- text ----
 
 // The text as pieces, each with its encoding: disk names are the stored
 // Shift-JIS bytes, everything else is UTF-8.
@@ -41,10 +35,6 @@ class Text {
  private:
   const Sink& out_;
 };
-
-std::string sideText(Side side) {
-  return side == Side::first ? "the first" : "the second";
-}
 
 // "image 1", "images 1 and 3", "images 1, 3 and 5 to 64": three or more in a
 // row as a range.
@@ -107,49 +97,6 @@ std::string sectorName(const ImageDifference& image, std::int32_t track,
   std::string text =
       sectorOnTrackText(track, image.oneSided, s.id[0], s.id[1], s.id[2], " N " + number(s.id[3]));
   if (s.occurrence > 1) text += ", the " + ordinal(s.occurrence) + " with this ID";
-  return text;
-}
-
-template <typename Value>
-std::string both(const char* what, Value a, Value b, std::string (*text)(Value)) {
-  return std::string(what) + " " + text(a) + " and " + text(b);
-}
-
-// What differs between two sectors that pair, with both values.
-std::string sectorDifferences(const SectorDifference& s) {
-  std::vector<std::string> parts;
-  if (s.differs(SectorField::dataSize)) {
-    parts.push_back("data size " + number(s.first.dataSize()) + " and " +
-                    number(s.second.dataSize()));
-  }
-  if (s.differs(SectorField::data)) {
-    std::string text = "data differs from byte " + number(s.dataDiffersAt);
-    if (s.firstHeld != s.first.dataSize() || s.secondHeld != s.second.dataSize()) {
-      text += " (the files hold " + number(s.firstHeld) + " and " + number(s.secondHeld) +
-              " bytes of it)";
-    }
-    parts.push_back(text);
-  }
-  if (s.differs(SectorField::status)) {
-    parts.push_back(both("status", s.first.status(), s.second.status(), statusText));
-  }
-  if (s.differs(SectorField::deleted)) {
-    parts.push_back(
-        both("deleted-data mark", s.first.deletedMark(), s.second.deletedMark(), deletedMarkText));
-  }
-  if (s.differs(SectorField::density)) {
-    parts.push_back(both("density", s.first.density(), s.second.density(), densityText));
-  }
-  return joined(parts);
-}
-
-std::string onlyInText(const SectorDifference& s) {
-  const SectorHeader& header = s.in == Side::first ? s.first : s.second;
-  const std::int64_t held = s.in == Side::first ? s.firstHeld : s.secondHeld;
-  std::string text = "only in " + sideText(s.in);
-  if (held < header.dataSize()) {
-    text += " (the file holds " + number(held) + " of its " + number(header.dataSize()) + " bytes)";
-  }
   return text;
 }
 
@@ -220,30 +167,14 @@ class ImageLines {
   }
 
   void tracks(const TrackDifference& track) {
-    const std::string name = trackName(image_, track.index);
-    if (track.in != Side::both) {
-      if (room()) {
-        text_ << "  " << name << ": only in " << sideText(track.in) << " ("
-              << plural(track.sectorCount, "sector", "sectors") << ")\n";
-      }
-      return;
+    const std::string sentence = trackSentence(track);
+    if (!sentence.empty() && room()) {
+      text_ << "  " << trackName(image_, track.index) << ": " << sentence << "\n";
     }
-    // A walk that found nothing: its track's sectors are all the other's.
-    for (const auto& [side, none, other] :
-         {std::tuple{Side::second, track.secondHolds, track.firstHolds},
-          std::tuple{Side::first, track.firstHolds, track.secondHolds}}) {
-      if (none != 0) continue;
-      if (room()) {
-        text_ << "  " << name << ": no sector in " << sideText(side) << " (" << number(other)
-              << " in " << sideText(side == Side::first ? Side::second : Side::first) << ")\n";
-      }
-      return;
-    }
-    if (track.reordered && room()) text_ << "  " << name << ": sectors stored in another order\n";
+    if (sentenceIsWhole(track)) return;
     for (const SectorDifference& s : track.sectors) {
       if (!room()) continue;
-      text_ << "  " << sectorName(image_, track.index, s) << ": "
-            << (s.in == Side::both ? sectorDifferences(s) : onlyInText(s)) << "\n";
+      text_ << "  " << sectorName(image_, track.index, s) << ": " << sectorSentence(s) << "\n";
     }
     more_ += track.leftOut();
   }
@@ -281,67 +212,6 @@ std::string cutLine(const CutDifference& cut) {
   return text;
 }
 
-// ---- JSON ----
-
-void writeSector(JsonWriter& json, const SectorDifference& s) {
-  json.beginObject();
-  json.number("c", s.id[0]);
-  json.number("h", s.id[1]);
-  json.number("r", s.id[2]);
-  json.number("n", s.id[3]);
-  json.number("occurrence", s.occurrence);
-  if (s.firstPlace > 0) json.number("firstSector", s.firstPlace);
-  if (s.secondPlace > 0) json.number("secondSector", s.secondPlace);
-  json.string("in", sideWord(s.in));
-  json.string("text", s.in == Side::both ? sectorDifferences(s) : onlyInText(s));
-  if (s.in == Side::both) {
-    json.beginArray("differs");
-    for (std::size_t f = 0; f < kSectorFields; ++f) {
-      const auto field = static_cast<SectorField>(f);
-      if (s.differs(field)) json.string({}, fieldWord(field));
-    }
-    json.end();
-  }
-  json.end();
-}
-
-void writeTrack(JsonWriter& json, const TrackDifference& track) {
-  json.beginObject();
-  json.number("index", track.index);
-  json.string("in", sideWord(track.in));
-  json.boolean("reordered", track.reordered);
-  json.beginArray("sectors");
-  for (const SectorDifference& s : track.sectors) writeSector(json, s);
-  json.end();
-  json.number("leftOut", track.leftOut());
-  json.end();
-}
-
-void writeImage(JsonWriter& json, const ImageDifference& image) {
-  json.beginObject();
-  json.number("position", image.position);
-  json.string("in", sideWord(image.in));
-  json.beginArray("header");
-  for (const HeaderField field : image.header) json.string({}, fieldWord(field));
-  json.end();
-  json.beginArray("tracks");
-  for (const TrackDifference& track : image.tracks) writeTrack(json, track);
-  json.end();
-  json.end();
-}
-
-void writeCut(JsonWriter& json, const CutDifference& cut, Cutter cutter) {
-  json.beginObject();
-  json.string("program", cutterName(cutter));
-  json.string("file", cut.cut->fileName);
-  json.string("in", sideWord(cut.in));
-  json.boolean("same", cut.same());
-  json.beginArray("sectors");
-  for (const RunPosition& at : cut.sectors) writePosition(json, {}, at);
-  json.end();
-  json.end();
-}
-
 }  // namespace
 
 void writeComparisonText(std::string_view first, std::string_view second,
@@ -360,23 +230,6 @@ void writeComparisonText(std::string_view first, std::string_view second,
   if (comparison.cuts.empty()) text << " nothing";
   text << "\n";
   for (const CutDifference& cut : comparison.cuts) text << cutLine(cut) << "\n";
-}
-
-void writeComparisonJson(JsonWriter& json, std::string_view first, std::string_view second,
-                         const Comparison& comparison, std::optional<Cutter> cutter) {
-  json.beginObject("comparison");
-  json.string("first", first);
-  json.string("second", second);
-  json.boolean("same", comparison.same());
-  json.beginArray("images");
-  for (const ImageDifference& image : comparison.images) writeImage(json, image);
-  json.end();
-  if (cutter) {
-    json.beginArray("cuts");
-    for (const CutDifference& cut : comparison.cuts) writeCut(json, cut, *cutter);
-    json.end();
-  }
-  json.end();
 }
 
 }  // namespace dumps

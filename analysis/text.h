@@ -67,6 +67,27 @@ inline constexpr std::int64_t kScreenful = 24;
 // rest: a screenful, with room for the headings.
 inline constexpr std::int64_t kListedLines = kScreenful - 4;
 
+// The lines of items one heading lists: kListedLines of them, then those
+// left out are only counted.
+class ListedLines {
+ public:
+  // True where the next item has a line of its own; false where it is counted.
+  bool take() {
+    if (shown_ < kListedLines) {
+      ++shown_;
+      return true;
+    }
+    ++leftOut_;
+    return false;
+  }
+  void leaveOut(std::int64_t items) { leftOut_ += items; }
+  std::int64_t leftOut() const { return leftOut_; }
+
+ private:
+  std::int64_t shown_ = 0;
+  std::int64_t leftOut_ = 0;
+};
+
 // The name of a media type code, or "" for a code that has none.
 const char* mediaName(std::int32_t media);
 

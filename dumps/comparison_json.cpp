@@ -10,11 +10,7 @@ namespace {
 
 void writeSector(JsonWriter& json, const SectorDifference& s) {
   json.beginObject();
-  json.number("c", s.id[0]);
-  json.number("h", s.id[1]);
-  json.number("r", s.id[2]);
-  json.number("n", s.id[3]);
-  json.number("occurrence", s.occurrence);
+  writeSectorId(json, s.id, s.occurrence);
   if (s.firstPlace > 0) json.number("firstSector", s.firstPlace);
   if (s.secondPlace > 0) json.number("secondSector", s.secondPlace);
   json.string("in", sideWord(s.in));
@@ -69,6 +65,15 @@ void writeCut(JsonWriter& json, const CutDifference& cut, Cutter cutter) {
 }
 
 }  // namespace
+
+void writeSectorId(JsonWriter& json, const std::array<std::uint8_t, 4>& id,
+                   std::int64_t occurrence) {
+  json.number("c", id[0]);
+  json.number("h", id[1]);
+  json.number("r", id[2]);
+  json.number("n", id[3]);
+  json.number("occurrence", occurrence);
+}
 
 void writeComparisonJson(JsonWriter& json, std::string_view first, std::string_view second,
                          const Comparison& comparison, std::optional<Cutter> cutter) {

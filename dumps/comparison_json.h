@@ -9,6 +9,8 @@
 //   CUT:    program, file, in, same, sectors [{track, c, h, r}]
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -16,6 +18,11 @@
 #include "dumps/comparison.h"
 
 namespace dumps {
+
+// A sector's ID and which of the sectors with it the track holds it as:
+// the members c, h, r, n and occurrence.
+void writeSectorId(analysis::JsonWriter& json, const std::array<std::uint8_t, 4>& id,
+                   std::int64_t occurrence);
 
 void writeComparisonJson(analysis::JsonWriter& json, std::string_view first,
                          std::string_view second, const Comparison& comparison,

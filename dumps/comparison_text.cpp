@@ -127,22 +127,13 @@ class ImageLines {
     text_ << " differs: " << joined(what) << "\n";
     for (const HeaderField field : image_.header) header(field);
     for (const TrackDifference& track : image_.tracks) tracks(track);
-    if (more_ > 0)
-      text_ << "  and " << plural(more_, "more difference", "more differences") << "\n";
+    if (lines_.leftOut() > 0)
+      text_ << "  and " << plural(lines_.leftOut(), "more difference", "more differences") << "\n";
   }
 
  private:
-  bool room() {
-    if (shown_ < kListedLines) {
-      ++shown_;
-      return true;
-    }
-    ++more_;
-    return false;
-  }
-
   void header(HeaderField field) {
-    if (!room()) return;
+    if (!lines_.take()) return;
     const HeaderValues& a = image_.first;
     const HeaderValues& b = image_.second;
     text_ << "  header: ";
@@ -168,21 +159,20 @@ class ImageLines {
 
   void tracks(const TrackDifference& track) {
     const std::string sentence = trackSentence(track);
-    if (!sentence.empty() && room()) {
+    if (!sentence.empty() && lines_.take()) {
       text_ << "  " << trackName(image_, track.index) << ": " << sentence << "\n";
     }
     if (sentenceIsWhole(track)) return;
     for (const SectorDifference& s : track.sectors) {
-      if (!room()) continue;
+      if (!lines_.take()) continue;
       text_ << "  " << sectorName(image_, track.index, s) << ": " << sectorSentence(s) << "\n";
     }
-    more_ += track.leftOut();
+    lines_.leaveOut(track.leftOut());
   }
 
   Text& text_;
   const ImageDifference& image_;
-  std::int64_t shown_ = 0;
-  std::int64_t more_ = 0;
+  ListedLines lines_;
 };
 
 std::string cutLine(const CutDifference& cut) {

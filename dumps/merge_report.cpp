@@ -1,6 +1,7 @@
 #include "dumps/merge_report.h"
 
 #include "analysis/text.h"
+#include "dumps/comparison_json.h"
 #include "dumps/comparison_words.h"
 
 namespace dumps {
@@ -121,29 +122,21 @@ class ImageLines {
     for (const HeaderField field : image_.header) header(field);
     for (const MergedTrack& track : image_.tracks) {
       for (const MergedSector& s : track.sectors) {
-        if (!room()) continue;
+        if (!lines_.take()) continue;
         say("  " + sectorName(image_, track.index, s) + ": " + sectorText(s, dumps_) + "\n");
       }
-      more_ += track.leftOut();
+      lines_.leaveOut(track.leftOut());
     }
-    if (more_ > 0) say("  and " + plural(more_, "more sector", "more sectors") + "\n");
+    if (lines_.leftOut() > 0)
+      say("  and " + plural(lines_.leftOut(), "more sector", "more sectors") + "\n");
   }
 
  private:
   void say(std::string_view text) { out_(text, TextEncoding::utf8); }
 
-  bool room() {
-    if (shown_ < analysis::kListedLines) {
-      ++shown_;
-      return true;
-    }
-    ++more_;
-    return false;
-  }
-
   // "  header: media 0x00 (2D) in a.d88, 0x10 (2DD) in b.d88; a.d88's is written"
   void header(HeaderField field) {
-    if (!room()) return;
+    if (!lines_.take()) return;
     say(std::string("  header: ") + headerFieldText(field) + " ");
     bool first = true;
     std::size_t written = image_.headers.size();
@@ -163,8 +156,7 @@ class ImageLines {
   const analysis::Sink& out_;
   const MergedImage& image_;
   const std::vector<std::string>& dumps_;
-  std::int64_t shown_ = 0;
-  std::int64_t more_ = 0;
+  analysis::ListedLines lines_;
 };
 
 void writeCounts(analysis::JsonWriter& json, const Counts& counts) {
@@ -180,11 +172,7 @@ void writeCounts(analysis::JsonWriter& json, const Counts& counts) {
 void writeSector(analysis::JsonWriter& json, const MergedSector& s,
                  const std::vector<std::string>& dumps) {
   json.beginObject();
-  json.number("c", s.id[0]);
-  json.number("h", s.id[1]);
-  json.number("r", s.id[2]);
-  json.number("n", s.id[3]);
-  json.number("occurrence", s.occurrence);
+  writeSectorId(json, s.id, s.occurrence);
   json.string("outcome", outcomeWord(s.outcome));
   json.number("from", static_cast<std::int64_t>(s.from) + 1);
   json.beginArray("status");

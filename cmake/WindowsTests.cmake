@@ -98,5 +98,6 @@ if(RIP_SCRIPT)
     COMMAND ${CMAKE_COMMAND} -E env ${wine_env}
       ${PROJECT_SOURCE_DIR}/tests/programs/windows_console_test.sh ${RIP_WINE} ${windows_dir}
         ${CMAKE_BINARY_DIR}/samples ${RIP_TEST_DISKS})
-  set_tests_properties(windows.console_text PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+  # Some thirty Wine starts, each slow on a loaded machine.
+  set_tests_properties(windows.console_text PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endif()

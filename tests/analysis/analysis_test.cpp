@@ -97,6 +97,8 @@ TEST_F(Analysis, EveryRuleFindsNothingJustBelowItsBoundAndFindsItAtTheBound) {
     for (Sector& s : track) s.sectorCount = stored;
     return track;
   };
+  std::vector<Sector> oneSaysOtherwise = highByteFirst(0x1000);
+  oneSaysOtherwise[3].sectorCount = 0x1001;
   const std::vector<Threshold> cases{
       // A high-density track holds more than 5,120 bytes: 20 sectors of 256 do not.
       {"high density by the bytes a track holds",
@@ -125,6 +127,9 @@ TEST_F(Analysis, EveryRuleFindsNothingJustBelowItsBoundAndFindsItAtTheBound) {
        Image().shortTrackTable().track(0, sectors(0, 2)).bytes(), FindingKind::shortTrackTable},
       {"counts stored high byte first", Image().track(0, highByteFirst(0x1010)).bytes(),
        Image().track(0, highByteFirst(0x1000)).bytes(), FindingKind::countsHighByteFirst},
+      {"counts stored high byte first but in one of the sectors meant",
+       Image().track(0, oneSaysOtherwise).bytes(), Image().track(0, highByteFirst(0x1000)).bytes(),
+       FindingKind::countsHighByteFirst},
   };
   for (const Threshold& c : cases) {
     EXPECT_TRUE(analyse(c.below).of(c.kind).empty()) << c.what;
@@ -247,7 +252,9 @@ TEST(TrackRuns, EachSectorHasItsPlaceAcrossTheRuns) {
   track.push_back(fixture::makeSector(0, 0, 3, 1, Bytes(256, 1)));
   track.back().status = 0xB0;
   rip_test::Workspace dir;
-  dir.write("disk.d88", Image().track(0, track).bytes());
+  std::vector<Sector> another(3, like);
+  another.push_back(fixture::makeSector(0, 1, 1, 1, Bytes(256, 2)));
+  dir.write("disk.d88", Image().track(0, track).track(1, another).bytes());
   DiskImage disk;
   ASSERT_TRUE(disk.open((dir / "disk.d88").string().c_str()));
   ASSERT_TRUE(disk.selectImage(0));
@@ -267,6 +274,12 @@ TEST(TrackRuns, EachSectorHasItsPlaceAcrossTheRuns) {
   EXPECT_EQ(runs.headerAt(5)->r(), 9);
   EXPECT_EQ(runs.headerAt(6)->status(), 0xB0);
   EXPECT_EQ(runs.headerAt(7), nullptr);
+  // Another track's walk counts anew.
+  runs.list(disk, 1);
+  ASSERT_EQ(runs.runs().size(), 2u);
+  EXPECT_EQ(runs.sectorCount(), 4);
+  EXPECT_EQ(runs.placeOf(1, 0), 4);
+  EXPECT_EQ(runs.headerAt(4)->h(), 1);
   runs.clear();
   EXPECT_TRUE(runs.runs().empty());
   EXPECT_EQ(runs.sectorCount(), 0);

@@ -346,7 +346,8 @@ TEST_F(Compare, EachSectorSaysWhereEachDumpStoresIt) {
   const std::vector<Sector> track = fixture::standardTrack(1);
   std::vector<Sector> other(track.rbegin() + 1, track.rend());
   other[10].data[0] ^= 0xFF;
-  other.push_back(fixture::makeSector(0, 1, 17, 1, Bytes(256, 0x17)));
+  // R 17 three times, like sectors only the second holds: a run of them.
+  other.insert(other.end(), 3, fixture::makeSector(0, 1, 17, 1, Bytes(256, 0x17)));
   dir.write("a.d88", Image().track(0, same).track(1, track).bytes());
   dir.write("b.d88", Image().track(0, same).track(1, other).bytes());
   const Json tracks = Json::parse(
@@ -359,7 +360,8 @@ TEST_F(Compare, EachSectorSaysWhereEachDumpStoresIt) {
                      std::to_string(sector.value("firstSector", 0)) + " " +
                      std::to_string(sector.value("secondSector", 0)));
   }
-  EXPECT_EQ(places, (std::vector<std::string>{"R 5: 5 11", "R 16: 16 0", "R 17: 0 16"}));
+  EXPECT_EQ(places, (std::vector<std::string>{"R 5: 5 11", "R 16: 16 0", "R 17: 0 16", "R 17: 0 17",
+                                              "R 17: 0 18"}));
 }
 
 // A one-sided disk's tracks are its cylinders, and so they are named.

@@ -282,6 +282,20 @@ TEST_F(D88merge, HeadersThatDifferAreSaid) {
       << text.out;
 }
 
+// An image the first dump lacks: its header is said among the dumps that hold it.
+TEST_F(D88merge, AHeaderIsSaidAmongTheDumpsThatHoldTheImage) {
+  const Bytes first = Image().name("ONE").track(0, sectorsR(0, {1})).bytes();
+  const auto twoImages = [&](const char* name) {
+    return fixture::join({first, Image().name(name).track(0, sectorsR(0, {1})).bytes()});
+  };
+  const RunResult result =
+      merge({{"a.d88", first}, {"b.d88", twoImages("TWO")}, {"c.d88", twoImages("OTHER")}});
+  EXPECT_NE(result.out.find("image 2:\n  header: name \"TWO\" in b.d88, \"OTHER\" in c.d88; "
+                            "b.d88's is written\n"),
+            std::string::npos)
+      << result.out;
+}
+
 // Most sectors in conflict: the dumps look like dumps of different disks.
 TEST_F(D88merge, DumpsOfDifferentDisksAreSaid) {
   const std::string says = "these look like dumps of different disks";

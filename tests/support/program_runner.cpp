@@ -10,6 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+
+#include "tests/support/leftovers.h"
 
 #ifndef RIP_PROGRAMS_SUFFIX
 #define RIP_PROGRAMS_SUFFIX ""
@@ -35,11 +38,19 @@ std::string emulator() {
 }
 
 // A file that receives one of the child's output streams, outside the folder
-// whose contents the tests check.
+// whose contents the tests check. Its name carries the test process's ID, so
+// that the files of a process killed before it could remove them (a timeout)
+// go with the next process's first.
 class CaptureFile {
  public:
   CaptureFile() {
-    path_ = (std::filesystem::temp_directory_path() / "rip-capture-XXXXXX").string();
+    [[maybe_unused]] static const bool leftoversRemoved = [] {
+      removeLeftoversOfEndedProcesses(kPrefix);
+      return true;
+    }();
+    path_ = (std::filesystem::temp_directory_path() /
+             (kPrefix + std::to_string(processId()) + "-XXXXXX"))
+                .string();
     fd_ = mkstemp(path_.data());
     if (fd_ < 0) throw std::runtime_error("cannot create a capture file");
   }
@@ -57,6 +68,7 @@ class CaptureFile {
   }
 
  private:
+  static inline const std::string kPrefix = "rip-capture-";
   std::string path_;
   int fd_ = -1;
 };

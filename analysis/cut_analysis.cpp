@@ -83,7 +83,7 @@ class SectorPlacer {
     disk.readSector(at.track, at.c, at.h, at.r, n, {}, 0);
     if (disk.lastStop().reason != StopReason::none) return 0;
     if (at.track != listedTrack) {
-      track.list(disk, at.track);
+      track.list(&disk, at.track);
       listedTrack = at.track;
     }
     return static_cast<std::int32_t>(track.placeOfData(disk.lastStop().position));

@@ -70,14 +70,19 @@ TrackPlace trackPlace(std::int32_t track, bool oneSided) {
 }
 
 std::string sectorOnTrackText(std::int32_t track, bool oneSided, std::int32_t c, std::int32_t h,
-                              std::int32_t r, std::string_view more) {
+                              std::int32_t r, std::string_view more, std::int64_t occurrence) {
   const TrackPlace place = trackPlace(track, oneSided);
   std::string text = trackText(track, place.cylinder, place.side, oneSided) + " R " + number(r) +
                      std::string(more);
   if (c != place.cylinder || h != place.side) {
     text += " (its ID says C " + number(c) + " H " + number(h) + ")";
   }
+  if (occurrence > 1) text += ", the " + ordinal(occurrence) + " with this ID";
   return text;
+}
+
+std::string heldText(std::int64_t held, std::int64_t dataSize) {
+  return "the file holds " + number(held) + " of its " + number(dataSize) + " bytes";
 }
 
 std::string byteValue(unsigned value, const char* meaning) {

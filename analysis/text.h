@@ -42,10 +42,15 @@ TrackPlace trackPlace(std::int32_t track, bool oneSided);
 // on a one-sided disk, whose tracks are its cylinders.
 std::string trackText(std::int32_t track, std::int32_t cylinder, std::int32_t side, bool oneSided);
 // A sector of a track, its track named as the listing names it, then `more`
-// (such as " N 1"), then the ID's own C and H where they are not the track's:
-// "track 46 (C 23 H 0) R 5", "track 46 (C 46) R 5 (its ID says C 23 H 0)".
+// (such as " N 1"), then the ID's own C and H where they are not the track's,
+// then which of the sectors with its ID it is, past the first:
+// "track 46 (C 23 H 0) R 5", "track 46 (C 46) R 5 (its ID says C 23 H 0)",
+// "track 2 (C 1 H 0) R 1 N 1, the 2nd with this ID".
 std::string sectorOnTrackText(std::int32_t track, bool oneSided, std::int32_t c, std::int32_t h,
-                              std::int32_t r, std::string_view more = {});
+                              std::int32_t r, std::string_view more = {},
+                              std::int64_t occurrence = 1);
+// "the file holds 84 of its 256 bytes": of a sector's data cut short.
+std::string heldText(std::int64_t held, std::int64_t dataSize);
 
 // A header byte with its meaning: "0x40 (single)"; the byte alone where the
 // meaning is "".

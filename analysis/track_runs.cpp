@@ -2,22 +2,19 @@
 
 namespace analysis {
 
-void TrackRuns::list(DiskImage& disk, std::int32_t track) {
-  if (!room_) room_.reset(new SectorRun[DiskImage::kMaxWalkHeaders]);
-  const std::span<SectorRun> all(room_.get(), DiskImage::kMaxWalkHeaders);
-  listed_ = static_cast<std::size_t>(disk.listSectorRuns(track, all));
+void TrackRuns::list(DiskImage* disk, std::int32_t track) {
+  listed_ = 0;
+  if (disk != nullptr) {
+    if (!room_) room_.reset(new SectorRun[DiskImage::kMaxWalkHeaders]);
+    const std::span<SectorRun> all(room_.get(), DiskImage::kMaxWalkHeaders);
+    listed_ = static_cast<std::size_t>(disk->listSectorRuns(track, all));
+  }
   starts_.clear();
   count_ = 0;
   for (const SectorRun& run : runs()) {
     starts_.push_back(count_ + 1);
     count_ += run.count;
   }
-}
-
-void TrackRuns::clear() {
-  listed_ = 0;
-  starts_.clear();
-  count_ = 0;
 }
 
 std::int64_t TrackRuns::placeOfData(std::int64_t dataPosition) const {

@@ -15,10 +15,9 @@ namespace analysis {
 
 class TrackRuns {
  public:
-  // The walk over a track of the disk's selected image.
-  void list(DiskImage& disk, std::int32_t track);
-  // No walk: a track the dump doesn't hold.
-  void clear();
+  // The walk over a track of the disk's selected image; no walk where there
+  // is no disk: a track the dump doesn't hold.
+  void list(DiskImage* disk, std::int32_t track);
 
   std::span<const SectorRun> runs() const { return {room_.get(), listed_}; }
   // The place of the i-th sector of a run, given by its index in runs().

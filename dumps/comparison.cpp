@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <span>
-#include <tuple>
 #include <utility>
 
 #include "analysis/disk_analysis.h"
@@ -179,11 +178,6 @@ class DataComparer {
 // ---- sectors by ID ----
 
 using Runs = std::span<const SectorRun>;
-
-std::uint32_t idOf(const SectorHeader& header) {
-  return std::uint32_t{header.c()} << 24 | std::uint32_t{header.h()} << 16 |
-         std::uint32_t{header.r()} << 8 | header.n();
-}
 
 std::uint8_t headerFields(const SectorHeader& a, const SectorHeader& b) {
   const auto bit = [](SectorField field, bool differs) {
@@ -435,15 +429,9 @@ struct TrackRoom {
 };
 
 void compareHeaders(ImageDifference& image) {
-  const HeaderValues& a = image.first;
-  const HeaderValues& b = image.second;
-  const std::pair<HeaderField, bool> fields[] = {
-      {HeaderField::name, a.name != b.name},
-      {HeaderField::media, a.media != b.media},
-      {HeaderField::writeProtect, a.writeProtect != b.writeProtect},
-      {HeaderField::diskSize, a.diskSize != b.diskSize}};
-  for (const auto& [field, differs] : fields) {
-    if (differs) image.header.push_back(field);
+  for (std::size_t f = 0; f < kHeaderFields; ++f) {
+    const auto field = static_cast<HeaderField>(f);
+    if (differs(image.first, image.second, field)) image.header.push_back(field);
   }
 }
 
@@ -463,14 +451,8 @@ ImageDifference compareImage(std::int32_t k, DiskImage& first, DiskImage& second
     TrackDifference track;
     track.index = t;
     // A track only one dump holds is compared with one that holds nothing.
-    for (auto [holds, disk, runs] :
-         {std::tuple{inFirst, &first, &room.first}, std::tuple{inSecond, &second, &room.second}}) {
-      if (holds) {
-        runs->list(*disk, t);
-      } else {
-        runs->clear();
-      }
-    }
+    room.first.list(inFirst ? &first : nullptr, t);
+    room.second.list(inSecond ? &second : nullptr, t);
     track.in = !inSecond ? Side::first : !inFirst ? Side::second : Side::both;
     comparer.compare(room.first, room.second, track);
     if (track.sectorCount == 0 && !track.reordered && track.in == Side::both) continue;
@@ -583,6 +565,25 @@ Comparison compareDumps(DiskImage& first, DiskImage& second, std::optional<Cutte
 
 HeaderValues headerOf(const DiskImage& disk) {
   return {disk.diskName(), disk.mediaType(), disk.writeProtect(), disk.imageSize()};
+}
+
+bool differs(const HeaderValues& a, const HeaderValues& b, HeaderField field) {
+  switch (field) {
+    case HeaderField::name:
+      return a.name != b.name;
+    case HeaderField::media:
+      return a.media != b.media;
+    case HeaderField::writeProtect:
+      return a.writeProtect != b.writeProtect;
+    case HeaderField::diskSize:
+      return a.diskSize != b.diskSize;
+  }
+  return false;
+}
+
+std::uint32_t idOf(const SectorHeader& header) {
+  return std::uint32_t{header.c()} << 24 | std::uint32_t{header.h()} << 16 |
+         std::uint32_t{header.r()} << 8 | header.n();
 }
 
 const char* sideWord(Side side) {

@@ -72,6 +72,12 @@ struct HeaderValues {
 };
 // The selected image's.
 HeaderValues headerOf(const DiskImage& disk);
+// Whether two headers' values differ in the field.
+bool differs(const HeaderValues& a, const HeaderValues& b, HeaderField field);
+
+// A sector's ID as one number, C in the highest byte and N in the lowest:
+// sectors pair by it, and by which of the sectors with it they are.
+std::uint32_t idOf(const SectorHeader& header);
 
 struct ImageDifference {
   std::int32_t position = 0;  // from 1

@@ -94,10 +94,8 @@ std::string trackName(const ImageDifference& image, std::int32_t index) {
 // not the track's, and which of the sectors with the ID it is.
 std::string sectorName(const ImageDifference& image, std::int32_t track,
                        const SectorDifference& s) {
-  std::string text =
-      sectorOnTrackText(track, image.oneSided, s.id[0], s.id[1], s.id[2], " N " + number(s.id[3]));
-  if (s.occurrence > 1) text += ", the " + ordinal(s.occurrence) + " with this ID";
-  return text;
+  return sectorOnTrackText(track, image.oneSided, s.id[0], s.id[1], s.id[2],
+                           " N " + number(s.id[3]), s.occurrence);
 }
 
 std::string diskSize(std::int32_t size) {
@@ -136,23 +134,21 @@ class ImageLines {
     if (!lines_.take()) return;
     const HeaderValues& a = image_.first;
     const HeaderValues& b = image_.second;
-    text_ << "  header: ";
+    text_ << "  header: " << headerFieldText(field) << " ";
     switch (field) {
       case HeaderField::name:
-        text_ << "name ";
         text_.name(a.name) << " and ";
         text_.name(b.name) << "\n";
         return;
       case HeaderField::media:
-        text_ << "media " << mediaText(a.media) << " and " << mediaText(b.media) << "\n";
+        text_ << mediaText(a.media) << " and " << mediaText(b.media) << "\n";
         return;
       case HeaderField::writeProtect:
-        text_ << "write protection " << protectionText(a.writeProtect) << " and "
-              << protectionText(b.writeProtect) << "\n";
+        text_ << protectionText(a.writeProtect) << " and " << protectionText(b.writeProtect)
+              << "\n";
         return;
       case HeaderField::diskSize:
-        text_ << "disk size " << diskSize(a.diskSize) << " and " << diskSize(b.diskSize)
-              << " bytes\n";
+        text_ << diskSize(a.diskSize) << " and " << diskSize(b.diskSize) << " bytes\n";
         return;
     }
   }

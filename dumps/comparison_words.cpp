@@ -49,7 +49,7 @@ std::string onlyInText(const SectorDifference& s) {
   const std::int64_t held = s.in == Side::first ? s.firstHeld : s.secondHeld;
   std::string text = "only in " + sideText(s.in);
   if (held < header.dataSize()) {
-    text += " (the file holds " + number(held) + " of its " + number(header.dataSize()) + " bytes)";
+    text += " (" + heldText(held, header.dataSize()) + ")";
   }
   return text;
 }
@@ -62,6 +62,20 @@ const char* cutterName(Cutter cutter) {
 
 std::string sideText(Side side) {
   return side == Side::first ? "the first" : "the second";
+}
+
+const char* headerFieldText(HeaderField field) {
+  switch (field) {
+    case HeaderField::name:
+      return "name";
+    case HeaderField::media:
+      return "media";
+    case HeaderField::writeProtect:
+      return "write protection";
+    case HeaderField::diskSize:
+      return "disk size";
+  }
+  return "";
 }
 
 std::string sectorSentence(const SectorDifference& s) {

@@ -9,6 +9,8 @@
 namespace dumps {
 
 const char* cutterName(Cutter cutter);
+// "name", "media", "write protection", "disk size".
+const char* headerFieldText(HeaderField field);
 // "the first", "the second".
 std::string sideText(Side side);
 // "data differs from byte 100; status 0x00 (normal) and 0xB0 (CRC error in

@@ -15,7 +15,7 @@ using analysis::CutOutcome;
 class StatusLookup {
  public:
   std::optional<std::uint8_t> status(DiskImage& disk, std::int32_t track, std::int32_t place) {
-    runs_.list(disk, track);
+    runs_.list(&disk, track);
     const SectorHeader* header = runs_.headerAt(place);
     return header != nullptr ? std::optional(header->status()) : std::nullopt;
   }

@@ -18,9 +18,7 @@ namespace {
 // it is in stored order.
 using SectorKey = std::uint64_t;
 
-SectorKey keyOf(const SectorHeader& header, std::int64_t occurrence) {
-  const std::uint32_t id = std::uint32_t{header.c()} << 24 | std::uint32_t{header.h()} << 16 |
-                           std::uint32_t{header.r()} << 8 | header.n();
+SectorKey keyOf(std::uint32_t id, std::int64_t occurrence) {
   return SectorKey{id} << 32 | static_cast<std::uint32_t>(occurrence);
 }
 
@@ -40,20 +38,16 @@ struct DumpTrack {
 
   // The walk over the track; none where the dump doesn't hold it.
   void take(DiskImage* disk, std::int32_t track) {
-    if (disk != nullptr) {
-      walk.list(*disk, track);
-    } else {
-      walk.clear();
-    }
+    walk.list(disk, track);
     sectors.clear();
     byKey.clear();
     std::unordered_map<std::uint32_t, std::int64_t> seen;
     const auto runs = walk.runs();
     for (std::uint32_t run = 0; run < runs.size(); ++run) {
-      const SectorHeader& header = runs[run].header;
-      std::int64_t& occurrences = seen[static_cast<std::uint32_t>(keyOf(header, 0) >> 32)];
+      const std::uint32_t id = idOf(runs[run].header);
+      std::int64_t& occurrences = seen[id];
       for (std::int32_t i = 0; i < runs[run].count; ++i) {
-        const SectorKey key = keyOf(header, ++occurrences);
+        const SectorKey key = keyOf(id, ++occurrences);
         byKey.emplace(key, static_cast<std::uint32_t>(sectors.size()));
         sectors.push_back({key, run, i});
       }
@@ -122,19 +116,22 @@ struct Copy {
   std::int64_t order = 0;
 };
 
+// A rank's step of the order, more than any count of bytes held.
+constexpr std::int64_t kRank = 0x10000;
+constexpr std::int64_t kGoodWhole = 1 * kRank;
+
 std::int64_t orderOf(const SectorHeader& header, std::int64_t held) {
-  if (held < header.dataSize()) return 4 * std::int64_t{0x10000} - held;
+  if (held < header.dataSize()) return 4 * kRank - held;
   switch (SectorHeader::readQuality(header.status())) {
     case ReadQuality::good:
-      return 1 * std::int64_t{0x10000};
+      return kGoodWhole;
     case ReadQuality::doubtful:
-      return 2 * std::int64_t{0x10000};
+      return 2 * kRank;
     case ReadQuality::unusable:
       break;
   }
-  return 3 * std::int64_t{0x10000};
+  return 3 * kRank;
 }
-constexpr std::int64_t kGoodWhole = 0x10000;
 
 bool alike(const Copy& a, const Copy& b) {
   return a.header.dataSize() == b.header.dataSize() && a.header.status() == b.header.status() &&
@@ -145,11 +142,9 @@ bool alike(const Copy& a, const Copy& b) {
 
 // Where the bytes both files hold of two copies first differ; -1 where they don't.
 std::int64_t firstDifference(const Copy& a, const Copy& b) {
-  const std::int64_t common = std::min(a.held, b.held);
-  for (std::int64_t i = 0; i < common; ++i) {
-    if (a.data[i] != b.data[i]) return i;
-  }
-  return -1;
+  const std::uint8_t* end = a.data + std::min(a.held, b.held);
+  const std::uint8_t* at = std::mismatch(a.data, end, b.data).first;
+  return at == end ? -1 : at - a.data;
 }
 
 // Room for a sector's data, for each dump, left uncleared: only what a read
@@ -183,22 +178,18 @@ class Merger {
   void image(std::int32_t k, ImageWriter& writer) {
     MergedImage image;
     image.position = k + 1;
-    std::optional<std::size_t> frame;
+    // The frame's header, as its file stores it.
     ImageHeader header;
-    for (std::size_t d = 0; d < dumps_.size(); ++d) {
-      DiskImage& dump = *dumps_[d];
+    bool framed = false;
+    for (DiskImage* dump : dumps_) {
       // An image whose header can no longer be read is one the dump doesn't hold.
       const bool holds =
-          dump.selectImage(k) &&
-          (frame || dump.readData(dump.imageStart(k), header.bytes) == header.bytes.size());
-      if (!holds) {
-        image.headers.emplace_back();
-        continue;
-      }
-      if (!frame) frame = d;
-      image.headers.push_back(headerOf(dump));
+          dump->selectImage(k) &&
+          (framed || dump->readData(dump->imageStart(k), header.bytes) == header.bytes.size());
+      image.headers.push_back(holds ? std::optional(headerOf(*dump)) : std::nullopt);
+      framed = framed || holds;
     }
-    if (!frame) return;
+    if (!framed) return;
     compareHeaders(image);
     image.oneSided = analysis::isOneSided(header.mediaType());
     writer.beginImage(header);
@@ -209,22 +200,17 @@ class Merger {
     if (!image.header.empty() || !image.tracks.empty()) merge_.images.push_back(std::move(image));
   }
 
-  void compareHeaders(MergedImage& image) {
-    const HeaderValues* first = nullptr;
-    bool differs[3] = {};
-    for (const auto& h : image.headers) {
-      if (!h) continue;
-      if (first == nullptr) {
-        first = &*h;
-        continue;
-      }
-      differs[0] |= h->name != first->name;
-      differs[1] |= h->media != first->media;
-      differs[2] |= h->writeProtect != first->writeProtect;
-    }
+  // The fields whose values differ among the dumps that hold the image; the
+  // disk size is worked out for what is written.
+  static void compareHeaders(MergedImage& image) {
+    const auto held = std::find_if(image.headers.begin(), image.headers.end(),
+                                   [](const auto& h) { return h.has_value(); });
     for (const HeaderField field :
          {HeaderField::name, HeaderField::media, HeaderField::writeProtect}) {
-      if (differs[static_cast<std::size_t>(field)]) image.header.push_back(field);
+      if (std::any_of(held, image.headers.end(),
+                      [&](const auto& h) { return h && differs(**held, *h, field); })) {
+        image.header.push_back(field);
+      }
     }
   }
 
@@ -246,7 +232,7 @@ class Merger {
       merge_.tooLarge = true;
       return;
     }
-    noteSizeCodes();
+    sizeCodes_.clear();
     MergedTrack merged;
     merged.index = t;
     writer.beginTrack(t);
@@ -255,9 +241,8 @@ class Merger {
   }
 
   // The C, H and R that the merged track holds with more than one N: their
-  // sectors are told apart by N.
+  // sectors are told apart by N. Worked out once a track lists a sector.
   void noteSizeCodes() {
-    sizeCodes_.clear();
     order_.forEach([&](SectorKey key) {
       const auto id = static_cast<std::uint32_t>(key >> 32);
       const auto [it, added] = sizeCodes_.emplace(id >> 8, id & 0xFF);
@@ -352,12 +337,13 @@ class Merger {
     if (writer.tooLarge()) merge_.tooLarge = true;
   }
 
-  MergedSector listed(SectorKey key, std::size_t from, Outcome outcome) const {
+  MergedSector listed(SectorKey key, std::size_t from, Outcome outcome) {
     MergedSector s;
     const auto id = static_cast<std::uint32_t>(key >> 32);
     s.id = {static_cast<std::uint8_t>(id >> 24), static_cast<std::uint8_t>(id >> 16),
             static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)};
     s.occurrence = static_cast<std::uint32_t>(key);
+    if (sizeCodes_.empty()) noteSizeCodes();
     s.otherSizeCodes = sizeCodes_.at(id >> 8) == kSeveral;
     s.outcome = outcome;
     s.from = from;

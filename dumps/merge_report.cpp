@@ -20,14 +20,16 @@ constexpr std::size_t kCutSectorsNamed = 8;
 std::string fromEach(const Merge& merge, Outcome outcome, const char* word,
                      const std::vector<std::string>& dumps) {
   std::vector<std::string> sources;
+  std::size_t lastSource = 0;
   for (std::size_t d = 0; d < merge.fromDump.size(); ++d) {
     const std::int64_t count = merge.fromDump[d][static_cast<std::size_t>(outcome)];
-    if (count > 0) sources.push_back(number(count) + " from " + dumps[d]);
+    if (count == 0) continue;
+    sources.push_back(number(count) + " from " + dumps[d]);
+    lastSource = d;
   }
-  std::string text = number(merge.counts[outcome]) + " " + word;
-  if (sources.size() == 1) return text + sources.front().substr(sources.front().find(' '));
-  if (sources.size() > 1) text += " (" + joined(sources, ", ") + ")";
-  return text;
+  const std::string text = number(merge.counts[outcome]) + " " + word;
+  if (sources.size() == 1) return text + " from " + dumps[lastSource];
+  return sources.empty() ? text : text + " (" + joined(sources, ", ") + ")";
 }
 
 std::string summary(std::string_view output, const Merge& merge,
@@ -43,8 +45,7 @@ std::string summary(std::string_view output, const Merge& merge,
 std::string copyText(const HeldCopy& copy) {
   std::string text = statusText(copy.header.status());
   if (copy.held < copy.header.dataSize()) {
-    text += ", the file holds " + number(copy.held) + " of its " + number(copy.header.dataSize()) +
-            " bytes";
+    text += ", " + analysis::heldText(copy.held, copy.header.dataSize());
   }
   return text;
 }
@@ -61,10 +62,7 @@ std::string otherCopyText(const HeldCopy& copy, const HeldCopy& written) {
     parts.push_back("deleted-data mark " + analysis::deletedMarkText(a.deletedMark()));
   }
   if (a.density() != b.density()) parts.push_back("density " + analysis::densityText(a.density()));
-  if (copy.held < a.dataSize()) {
-    parts.push_back("the file holds " + number(copy.held) + " of its " + number(a.dataSize()) +
-                    " bytes");
-  }
+  if (copy.held < a.dataSize()) parts.push_back(analysis::heldText(copy.held, a.dataSize()));
   if (copy.dataDiffersAt >= 0) {
     parts.push_back("data differs from byte " + number(copy.dataDiffersAt));
   }
@@ -75,11 +73,9 @@ std::string otherCopyText(const HeldCopy& copy, const HeldCopy& written) {
 // another N too, the ID's own C and H where they are not the track's, and
 // which of the sectors with the ID it is.
 std::string sectorName(const MergedImage& image, std::int32_t track, const MergedSector& s) {
-  std::string text =
-      analysis::sectorOnTrackText(track, image.oneSided, s.id[0], s.id[1], s.id[2],
-                                  s.otherSizeCodes ? " N " + number(s.id[3]) : std::string());
-  if (s.occurrence > 1) text += ", the " + analysis::ordinal(s.occurrence) + " with this ID";
-  return text;
+  return analysis::sectorOnTrackText(track, image.oneSided, s.id[0], s.id[1], s.id[2],
+                                     s.otherSizeCodes ? " N " + number(s.id[3]) : std::string(),
+                                     s.occurrence);
 }
 
 std::string headerValue(HeaderField field, const HeaderValues& values) {
@@ -94,20 +90,6 @@ std::string headerValue(HeaderField field, const HeaderValues& values) {
       return number(static_cast<std::uint32_t>(values.diskSize)) + " bytes";
   }
   return {};
-}
-
-const char* headerFieldText(HeaderField field) {
-  switch (field) {
-    case HeaderField::name:
-      return "name";
-    case HeaderField::media:
-      return "media";
-    case HeaderField::writeProtect:
-      return "write protection";
-    case HeaderField::diskSize:
-      return "disk size";
-  }
-  return "";
 }
 
 // The lines of one image, at most a screenful of them.

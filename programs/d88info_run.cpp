@@ -9,6 +9,7 @@
 #include "analysis/text_report.h"
 #include "dumps/comparison_json.h"
 #include "dumps/comparison_text.h"
+#include "programs/standard_streams.h"
 #include "tools/console_text.h"
 
 #ifndef RIP_VERSION
@@ -302,14 +303,5 @@ int runD88info(int argc, const char* const* argv, const analysis::Sink& out,
 }
 
 int runD88infoOnStandardStreams(int argc, const char* const* argv) {
-  const analysis::Sink out = [](std::string_view text, TextEncoding encoding) {
-    printText(stdout, text, encoding);
-  };
-  // Keeps an error between what came before it and what comes after when
-  // both streams go to one place: some C runtimes buffer a redirected stderr.
-  const analysis::Sink err = [](std::string_view text, TextEncoding encoding) {
-    std::fflush(stdout);
-    printText(stderr, text, encoding);
-  };
-  return runD88info(argc, argv, out, err);
+  return runD88info(argc, argv, kStandardOutput, kStandardError);
 }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "dumps/merge_report.h"
+#include "programs/standard_streams.h"
 #include "tools/console_text.h"
+#include "tools/cutter.h"
 #include "tools/native_path.h"
 
 #ifndef RIP_VERSION
@@ -126,18 +128,6 @@ const std::string* dumpNamed(const std::filesystem::path& output,
   return nullptr;
 }
 
-bool writeAll(const char* name, std::span<const std::uint8_t> bytes) {
-  std::FILE* file = std::fopen(name, "wb");
-  if (file == nullptr) return false;
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  const bool wroteAll = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  // Some C runtimes report a write that stopped short (a full disk) as done:
-  // the size on disk is the last word.
-  std::error_code error;
-  return wroteAll && closed && std::filesystem::file_size(nativePath(name), error) == bytes.size();
-}
-
 // Writes the bytes beside the output under a name of their own and puts them
 // in its place only once whole: a failed write leaves no new file, and an
 // existing output as it was.
@@ -150,7 +140,7 @@ bool replaceWith(const std::string& output, std::span<const std::uint8_t> bytes)
   }
   const std::filesystem::path temporaryPath = nativePath(temporary.c_str());
   std::error_code error;
-  if (writeAll(temporary.c_str(), bytes)) {
+  if (writeWholeFile(temporary.c_str(), temporaryPath, bytes)) {
     std::filesystem::rename(temporaryPath, nativePath(output.c_str()), error);
     if (!error) return true;
   }
@@ -243,14 +233,5 @@ int runD88merge(int argc, const char* const* argv, const Sink& out, const Sink& 
 }
 
 int runD88mergeOnStandardStreams(int argc, const char* const* argv, bool& wroteFile) {
-  const Sink out = [](std::string_view text, TextEncoding encoding) {
-    printText(stdout, text, encoding);
-  };
-  // Keeps an error between what came before it and what comes after when
-  // both streams go to one place: some C runtimes buffer a redirected stderr.
-  const Sink err = [](std::string_view text, TextEncoding encoding) {
-    std::fflush(stdout);
-    printText(stderr, text, encoding);
-  };
-  return runD88merge(argc, argv, out, err, &wroteFile);
+  return runD88merge(argc, argv, kStandardOutput, kStandardError, &wroteFile);
 }

@@ -53,6 +53,15 @@ void removePartialFile(const std::filesystem::path& file) {
 bool writeOutput(const char* fileName, std::span<const std::uint8_t> bytes) {
   const std::filesystem::path output = nativePath(fileName);
   if (namesTheImage(output)) return false;
+  if (writeWholeFile(fileName, output, bytes)) return true;
+  removePartialFile(output);
+  return false;
+}
+
+}  // namespace
+
+bool writeWholeFile(const char* fileName, const std::filesystem::path& file,
+                    std::span<const std::uint8_t> bytes) {
   outFile = std::fopen(fileName, "wb");
   if (outFile == nullptr) return false;
   // The bytes are in memory already: one write, with no buffer of the stream's own.
@@ -60,12 +69,8 @@ bool writeOutput(const char* fileName, std::span<const std::uint8_t> bytes) {
   const bool wroteAll = std::fwrite(bytes.data(), 1, bytes.size(), outFile) == bytes.size();
   const bool closed = std::fclose(outFile) == 0;
   outFile = nullptr;
-  if (wroteAll && closed && holdsWholly(output, bytes.size())) return true;
-  removePartialFile(output);
-  return false;
+  return wroteAll && closed && holdsWholly(file, bytes.size());
 }
-
-}  // namespace
 
 CutResult cutFile(const char* fileName, std::int32_t track, std::int32_t c, std::int32_t h,
                   std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t length) {

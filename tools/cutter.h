@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 
 #include "diskimage/diskimage.h"
@@ -27,6 +28,12 @@ CutResult cutFile(const char* fileName, std::int32_t track, std::int32_t c, std:
 // Runs the cuts in table order, each whatever became of the one before.
 // Returns false when any output file could not be written.
 bool runCuts(std::span<const Cut> cuts);
+
+// Writes the bytes as the file, created or truncated, in one write; `file` is
+// the same file as std::filesystem names it. True only when it holds them
+// all: some C runtimes report a write cut short (a full disk) as done.
+bool writeWholeFile(const char* fileName, const std::filesystem::path& file,
+                    std::span<const std::uint8_t> bytes);
 
 // How many files this process has written whole, in all its runs.
 int filesWritten();

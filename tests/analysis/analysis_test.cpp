@@ -259,7 +259,7 @@ TEST(TrackRuns, EachSectorHasItsPlaceAcrossTheRuns) {
   ASSERT_TRUE(disk.open((dir / "disk.d88").string().c_str()));
   ASSERT_TRUE(disk.selectImage(0));
   analysis::TrackRuns runs;
-  runs.list(disk, 0);
+  runs.list(&disk, 0);
   ASSERT_EQ(runs.runs().size(), 4u);
   EXPECT_EQ(runs.sectorCount(), 6);
   EXPECT_EQ(runs.placeOf(0, 0), 1);
@@ -275,12 +275,12 @@ TEST(TrackRuns, EachSectorHasItsPlaceAcrossTheRuns) {
   EXPECT_EQ(runs.headerAt(6)->status(), 0xB0);
   EXPECT_EQ(runs.headerAt(7), nullptr);
   // Another track's walk counts anew.
-  runs.list(disk, 1);
+  runs.list(&disk, 1);
   ASSERT_EQ(runs.runs().size(), 2u);
   EXPECT_EQ(runs.sectorCount(), 4);
   EXPECT_EQ(runs.placeOf(1, 0), 4);
   EXPECT_EQ(runs.headerAt(4)->h(), 1);
-  runs.clear();
+  runs.list(nullptr, 0);
   EXPECT_TRUE(runs.runs().empty());
   EXPECT_EQ(runs.sectorCount(), 0);
   EXPECT_EQ(runs.headerAt(1), nullptr);

@@ -463,6 +463,22 @@ TEST_F(D88merge, TheDamagedSamplesMergeIntoEveryFileWhole) {
   EXPECT_TRUE(std::filesystem::exists(dir / "damaged-merged.d88"));
 }
 
+// A file quenrip cuts from an image before others is judged by that image's
+// sectors, whichever image its scan ends on.
+TEST_F(D88merge, AFileIsJudgedByTheImageItIsCutFrom) {
+  namespace disks = fixture::disks;
+  Image program = disks::sample("PROGRAM", 3, rip_test::kProgramSignature);
+  std::vector<Sector> track5 = fixture::standardTrack(5, 1, 16, 3);
+  track5[1].status = 0xB0;  // R 2, DRIVER's first sector
+  program.track(5, track5);
+  const Bytes game = fixture::join({program.bytes(), disks::sample("USER DISK", 1).bytes()});
+  const RunResult result = merge({{"a.d88", game}, {"b.d88", game}}, {"--cuts", "quenrip"});
+  EXPECT_NE(result.out.find("DRIVER: damaged in a.d88 (track 5 R 2: 0xB0 (CRC error in the data "
+                            "field)), damaged in b.d88"),
+            std::string::npos)
+      << result.out;
+}
+
 // Many damaged sectors of one file: eight are named, the rest counted.
 TEST_F(D88merge, ADamagedFileNamesEightSectors) {
   Image crc = fixture::disks::sample("DISK", 0);

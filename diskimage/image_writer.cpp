@@ -20,8 +20,7 @@ void ImageWriter::addSector(const SectorHeader& header, std::span<const std::uin
   out_.insert(out_.end(), data.begin(), data.end());
 }
 
-bool ImageWriter::endImage() {
+void ImageWriter::endImage() {
   writeLe32(at(imageStart_ + ImageHeader::kDiskSizeOffset),
             static_cast<std::uint32_t>(out_.size() - imageStart_));
-  return !tooLarge();
 }

@@ -27,9 +27,8 @@ class ImageWriter {
   // Appends a sector: its header as given (sector count and data size
   // included), then the data.
   void addSector(const SectorHeader& header, std::span<const std::uint8_t> data);
-  // Sets the image's size. False when the file has grown past kMaxFileSize.
-  bool endImage();
-  bool tooLarge() const { return static_cast<std::int64_t>(out_.size()) > kMaxFileSize; }
+  // Sets the image's size; the caller keeps the file within kMaxFileSize.
+  void endImage();
 
  private:
   std::span<std::uint8_t, 4> at(std::size_t position) {

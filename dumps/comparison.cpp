@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #include "analysis/disk_analysis.h"
@@ -177,8 +178,6 @@ class DataComparer {
 
 // ---- sectors by ID ----
 
-using Runs = std::span<const SectorRun>;
-
 std::uint8_t headerFields(const SectorHeader& a, const SectorHeader& b) {
   const auto bit = [](SectorField field, bool differs) {
     return differs ? 1u << static_cast<unsigned>(field) : 0u;
@@ -189,243 +188,151 @@ std::uint8_t headerFields(const SectorHeader& a, const SectorHeader& b) {
                                    bit(SectorField::density, a.density() != b.density()));
 }
 
-// Tracks of both dumps: their sectors paired by ID, and the differences. One
-// comparer serves every track, so that its room is made once.
-class TrackComparer {
- public:
-  explicit TrackComparer(DataComparer& data) : data_(data) {}
+// One track of both dumps, and its difference as listed so far.
+struct TrackPair {
+  const TrackRuns& first;
+  const TrackRuns& second;
+  DataComparer& data;
+  TrackDifference& out;
 
-  void compare(const TrackRuns& first, const TrackRuns& second, TrackDifference& out) {
-    firstTrack_ = &first;
-    secondTrack_ = &second;
-    first_ = first.runs();
-    second_ = second.runs();
-    out_ = &out;
-    lastPartner_.reset();
-    out.firstHolds = first.sectorCount();
-    out.secondHolds = second.sectorCount();
-    placeById();
-    for (const SectorRun& run : first_) pairRun(run);
-    for (const SectorRun& run : second_) listSecondOnly(run);
-  }
-
- private:
-  struct Place {
-    std::uint32_t id;
-    std::size_t run;
-    bool operator<(const Place& other) const {
-      return id < other.id || (id == other.id && run < other.run);
-    }
-  };
-  // For one ID: the second dump's runs of it not yet paired, byId_[next, end)
-  // (`offset` sectors into the first of them); how many of it the first dump
-  // holds, and how many of the second's were passed so far.
-  struct Pairing {
-    std::uint32_t id = 0;
-    std::size_t next = 0, end = 0;
-    std::int32_t offset = 0;
-    std::int64_t firstCount = 0, secondSeen = 0;
-    bool operator<(const Pairing& other) const { return id < other.id; }
-  };
-
-  // The second dump's runs by ID, and a pairing for every ID of either dump:
-  // those of the second with the stretch of byId_ that holds them, those
-  // only the first holds with none.
-  void placeById() {
-    byId_.clear();
-    for (std::size_t run = 0; run < second_.size(); ++run) {
-      byId_.push_back({idOf(second_[run].header), run});
-    }
-    std::sort(byId_.begin(), byId_.end());
-    pairings_.clear();
-    for (std::size_t i = 0; i < byId_.size(); ++i) {
-      if (i > 0 && byId_[i].id == byId_[i - 1].id) {
-        pairings_.back().end = i + 1;
-      } else {
-        pairings_.push_back({.id = byId_[i].id, .next = i, .end = i + 1});
-      }
-    }
-    const std::size_t inSecond = pairings_.size();
-    for (const SectorRun& run : first_) {
-      const std::uint32_t id = idOf(run.header);
-      const auto held =
-          std::lower_bound(pairings_.begin(), pairings_.begin() + inSecond, Pairing{.id = id});
-      if (held == pairings_.begin() + inSecond || held->id != id) {
-        pairings_.push_back({.id = id, .next = byId_.size(), .end = byId_.size()});
-      }
-    }
-    if (pairings_.size() == inSecond) return;
-    std::sort(pairings_.begin(), pairings_.end());
-    pairings_.erase(std::unique(pairings_.begin(), pairings_.end(),
-                                [](const Pairing& a, const Pairing& b) { return a.id == b.id; }),
-                    pairings_.end());
-  }
-
-  Pairing& pairing(std::uint32_t id) {
-    return *std::lower_bound(pairings_.begin(), pairings_.end(), Pairing{.id = id});
-  }
-
-  // Pairs the first dump's run with the second's sectors of its ID, in order.
-  void pairRun(const SectorRun& a) {
-    Pairing& p = pairing(idOf(a.header));
-    std::int32_t done = 0;
-    while (done < a.count) {
-      const std::int64_t occurrence = p.firstCount + 1;
-      if (p.next == p.end) {
-        onlyIn(Side::first, a, done, a.count - done, occurrence);
-        p.firstCount += a.count - done;
-        return;
-      }
-      const std::size_t bRun = byId_[p.next].run;
-      const SectorRun& b = second_[bRun];
-      const std::int32_t length = std::min(a.count - done, b.count - p.offset);
-      noteOrder(bRun, p.offset, length);
-      pairSectors(a, done, b, p.offset, length, occurrence);
-      done += length;
-      p.firstCount += length;
-      p.offset += length;
-      if (p.offset == b.count) {
-        ++p.next;
-        p.offset = 0;
-      }
-    }
-  }
-
-  // The partners must come in the second dump's stored order too.
-  void noteOrder(std::size_t bRun, std::int32_t offset, std::int32_t length) {
-    const std::pair<std::size_t, std::int32_t> start{bRun, offset};
-    if (lastPartner_ && start < *lastPartner_) out_->reordered = true;
-    lastPartner_ = std::pair{bRun, offset + length - 1};
-  }
-
-  void pairSectors(const SectorRun& a, std::int32_t aFrom, const SectorRun& b, std::int32_t bFrom,
-                   std::int32_t length, std::int64_t occurrence) {
-    const std::uint8_t fields = headerFields(a.header, b.header);
-    const std::uint16_t aSize = a.header.dataSize();
-    // Like sectors at the same places in both files: only the places where the
-    // files differ are looked at, each inside a sector's data or between two.
-    const std::int64_t aStart = a.dataOf(aFrom);
-    if (fields == 0 && aStart == b.dataOf(bFrom) && a.stride() == b.stride()) {
-      const std::int64_t end = a.dataOf(aFrom + length - 1) + aSize;
-      for (std::int64_t at = aStart; (at = data_.firstDifference(at, end)) >= 0;) {
-        const auto i = static_cast<std::int32_t>((at - aStart) / a.stride());
-        if ((at - aStart) % a.stride() < aSize) {
-          addPair(a, aFrom + i, b, bFrom + i, 0, occurrence + i);
-        }
-        at = a.dataOf(aFrom + i + 1);
-      }
-      return;
-    }
-    for (std::int32_t i = 0; i < length; ++i) {
-      // Past the listing, sectors whose headers differ are only counted.
-      if (fields != 0 && out_->sectors.size() >= kMaxListedSectors) {
-        out_->sectorCount += length - i;
-        return;
-      }
-      pairSector(a, aFrom + i, b, bFrom + i, fields, occurrence + i);
-    }
-  }
-
-  // The i-th sector of run a against the j-th of run b, whose headers differ
-  // in `fields`.
-  void pairSector(const SectorRun& a, std::int32_t i, const SectorRun& b, std::int32_t j,
-                  std::uint8_t fields, std::int64_t occurrence) {
-    if (fields == 0 &&
-        data_.same(a.dataOf(i), a.header.dataSize(), b.dataOf(j), b.header.dataSize())) {
-      return;
-    }
-    addPair(a, i, b, j, fields, occurrence);
-  }
-
-  // The pair as a difference, with how its data differs where it is listed.
-  void addPair(const SectorRun& a, std::int32_t i, const SectorRun& b, std::int32_t j,
-               std::uint8_t fields, std::int64_t occurrence) {
-    const std::uint16_t aSize = a.header.dataSize();
-    const std::uint16_t bSize = b.header.dataSize();
-    SectorDifference d = sector(Side::both, a.header, occurrence);
-    d.first = a.header;
-    d.second = b.header;
-    d.firstPlace = place(*firstTrack_, a, i);
-    d.secondPlace = place(*secondTrack_, b, j);
-    d.fields = fields;
-    if (out_->sectors.size() < kMaxListedSectors) {
-      const DataComparer::Data data = data_.compare(a.dataOf(i), aSize, b.dataOf(j), bSize);
-      d.firstHeld = data.firstHeld;
-      d.secondHeld = data.secondHeld;
-      d.dataDiffersAt = data.differsAt;
-      if (data.differsAt >= 0) d.fields |= 1u << static_cast<unsigned>(SectorField::data);
-    }
-    add(std::move(d));
-  }
-
-  // Sectors from..from + count of a run that only one dump holds, the first
-  // of them the occurrence-th with its ID there.
-  void onlyIn(Side side, const SectorRun& run, std::int32_t from, std::int32_t count,
-              std::int64_t occurrence) {
-    const std::size_t room = kMaxListedSectors - out_->sectors.size();
-    const std::int32_t listed =
-        static_cast<std::int32_t>(std::min(room, static_cast<std::size_t>(std::max(count, 0))));
-    for (std::int32_t i = 0; i < listed; ++i) {
-      SectorDifference d = sector(side, run.header, occurrence + i);
-      const std::int64_t held =
-          data_.held(side == Side::first, run.dataOf(from + i), run.header.dataSize());
-      if (side == Side::first) {
-        d.first = run.header;
-        d.firstHeld = held;
-        d.firstPlace = place(*firstTrack_, run, from + i);
-      } else {
-        d.second = run.header;
-        d.secondHeld = held;
-        d.secondPlace = place(*secondTrack_, run, from + i);
-      }
-      add(std::move(d));
-    }
-    out_->sectorCount += count - listed;
-  }
-
-  // The second dump's sectors of the run that pair with none of the first's:
-  // its k-th with an ID pairs where the first holds k of them.
-  void listSecondOnly(const SectorRun& b) {
-    Pairing& p = pairing(idOf(b.header));
-    const auto from = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(p.firstCount - p.secondSeen, 0, b.count));
-    onlyIn(Side::second, b, from, b.count - from, p.secondSeen + from + 1);
-    p.secondSeen += b.count;
-  }
-
-  // The i-th sector of a run of the track, by its place in the track.
-  static std::int64_t place(const TrackRuns& track, const SectorRun& run, std::int32_t i) {
-    return track.placeOf(static_cast<std::size_t>(&run - track.runs().data()), i);
-  }
-
-  static SectorDifference sector(Side side, const SectorHeader& header, std::int64_t occurrence) {
-    SectorDifference d;
-    d.id = {header.c(), header.h(), header.r(), header.n()};
-    d.occurrence = occurrence;
-    d.in = side;
-    return d;
-  }
-
+  const TrackRuns& of(Side side) const { return side == Side::first ? first : second; }
+  bool listFull() const { return out.sectors.size() >= kMaxListedSectors; }
   void add(SectorDifference d) {
-    ++out_->sectorCount;
-    if (out_->sectors.size() < kMaxListedSectors) out_->sectors.push_back(std::move(d));
+    ++out.sectorCount;
+    if (!listFull()) out.sectors.push_back(std::move(d));
   }
-
-  DataComparer& data_;
-  Runs first_, second_;
-  TrackDifference* out_ = nullptr;
-  std::vector<Place> byId_;
-  std::vector<Pairing> pairings_;
-  const TrackRuns* firstTrack_ = nullptr;
-  const TrackRuns* secondTrack_ = nullptr;
-  std::optional<std::pair<std::size_t, std::int32_t>> lastPartner_;
 };
+
+SectorDifference sectorDifference(Side side, const SectorHeader& header, std::int64_t occurrence) {
+  SectorDifference d;
+  d.id = {header.c(), header.h(), header.r(), header.n()};
+  d.occurrence = occurrence;
+  d.in = side;
+  return d;
+}
+
+// The i-th sector of the first dump's run a and the j-th of the second's run
+// b, whose headers differ in `fields`, as a difference; how its data differs
+// where it is listed.
+void addPair(TrackPair& track, std::size_t a, std::int32_t i, std::size_t b, std::int32_t j,
+             std::uint8_t fields, std::int64_t occurrence) {
+  const SectorRun& x = track.first.runs()[a];
+  const SectorRun& y = track.second.runs()[b];
+  SectorDifference d = sectorDifference(Side::both, x.header, occurrence);
+  d.first = x.header;
+  d.second = y.header;
+  d.firstPlace = track.first.placeOf(a, i);
+  d.secondPlace = track.second.placeOf(b, j);
+  d.fields = fields;
+  if (!track.listFull()) {
+    const DataComparer::Data data =
+        track.data.compare(x.dataOf(i), x.header.dataSize(), y.dataOf(j), y.header.dataSize());
+    d.firstHeld = data.firstHeld;
+    d.secondHeld = data.secondHeld;
+    d.dataDiffersAt = data.differsAt;
+    if (data.differsAt >= 0) d.fields |= 1u << static_cast<unsigned>(SectorField::data);
+  }
+  track.add(std::move(d));
+}
+
+// A stretch both dumps hold: the pairs that differ.
+void pairSectors(TrackPair& track, const PairedStretch& stretch, HeldAt inFirst, HeldAt inSecond) {
+  const auto aRun = static_cast<std::size_t>(inFirst.run);
+  const auto bRun = static_cast<std::size_t>(inSecond.run);
+  const SectorRun& a = track.first.runs()[aRun];
+  const SectorRun& b = track.second.runs()[bRun];
+  const std::uint8_t fields = headerFields(a.header, b.header);
+  const std::uint16_t aSize = a.header.dataSize();
+  // Like sectors at the same places in both files: only the places where the
+  // files differ are looked at, each inside a sector's data or between two.
+  const std::int64_t aStart = a.dataOf(inFirst.from);
+  if (fields == 0 && aStart == b.dataOf(inSecond.from) && a.stride() == b.stride()) {
+    const std::int64_t end = a.dataOf(inFirst.from + stretch.length - 1) + aSize;
+    for (std::int64_t at = aStart; (at = track.data.firstDifference(at, end)) >= 0;) {
+      const auto i = static_cast<std::int32_t>((at - aStart) / a.stride());
+      if ((at - aStart) % a.stride() < aSize) {
+        addPair(track, aRun, inFirst.from + i, bRun, inSecond.from + i, 0, stretch.occurrence + i);
+      }
+      at = a.dataOf(inFirst.from + i + 1);
+    }
+    return;
+  }
+  for (std::int32_t i = 0; i < stretch.length; ++i) {
+    // Past the listing, sectors whose headers differ are only counted.
+    if (fields != 0 && track.listFull()) {
+      track.out.sectorCount += stretch.length - i;
+      return;
+    }
+    if (fields == 0 && track.data.same(a.dataOf(inFirst.from + i), aSize,
+                                       b.dataOf(inSecond.from + i), b.header.dataSize())) {
+      continue;
+    }
+    addPair(track, aRun, inFirst.from + i, bRun, inSecond.from + i, fields, stretch.occurrence + i);
+  }
+}
+
+// A stretch only one dump holds.
+void onlyIn(TrackPair& track, Side side, const PairedStretch& stretch, HeldAt at) {
+  const TrackRuns& walk = track.of(side);
+  const auto r = static_cast<std::size_t>(at.run);
+  const SectorRun& run = walk.runs()[r];
+  const std::size_t room = kMaxListedSectors - track.out.sectors.size();
+  const auto listed =
+      static_cast<std::int32_t>(std::min(room, static_cast<std::size_t>(stretch.length)));
+  for (std::int32_t i = 0; i < listed; ++i) {
+    SectorDifference d = sectorDifference(side, run.header, stretch.occurrence + i);
+    const std::int64_t held =
+        track.data.held(side == Side::first, run.dataOf(at.from + i), run.header.dataSize());
+    const std::int64_t place = walk.placeOf(r, at.from + i);
+    if (side == Side::first) {
+      d.first = run.header;
+      d.firstHeld = held;
+      d.firstPlace = place;
+    } else {
+      d.second = run.header;
+      d.secondHeld = held;
+      d.secondPlace = place;
+    }
+    track.add(std::move(d));
+  }
+  track.out.sectorCount += stretch.length - listed;
+}
+
+// Lists the differences of a track both dumps' walks were paired on: the
+// first dump's sectors in its stored order, then those only the second holds
+// in its own.
+void compareTrack(const TrackPairing& pairing, TrackPair track) {
+  track.out.firstHolds = track.first.sectorCount();
+  track.out.secondHolds = track.second.sectorCount();
+  const auto stretches = pairing.stretches();
+  // The partners must come in the second dump's stored order too.
+  std::optional<HeldAt> lastPartner;
+  for (const std::uint32_t s : pairing.inOrderOf(0)) {
+    const HeldAt inFirst = pairing.heldAt(s, 0);
+    const HeldAt inSecond = pairing.heldAt(s, 1);
+    if (!inSecond.holds()) {
+      onlyIn(track, Side::first, stretches[s], inFirst);
+      continue;
+    }
+    if (lastPartner &&
+        std::tie(inSecond.run, inSecond.from) < std::tie(lastPartner->run, lastPartner->from)) {
+      track.out.reordered = true;
+    }
+    lastPartner = HeldAt{inSecond.run, inSecond.from + stretches[s].length - 1};
+    pairSectors(track, stretches[s], inFirst, inSecond);
+  }
+  for (const std::uint32_t s : pairing.inOrderOf(1)) {
+    if (!pairing.heldAt(s, 0).holds())
+      onlyIn(track, Side::second, stretches[s], pairing.heldAt(s, 1));
+  }
+}
 
 // ---- images ----
 
-// The walks of one track in each dump, their room made once.
+// The walks of one track in each dump and their pairing, their room made once.
 struct TrackRoom {
   TrackRuns first, second;
+  TrackPairing pairing;
 };
 
 void compareHeaders(ImageDifference& image) {
@@ -437,7 +344,7 @@ void compareHeaders(ImageDifference& image) {
 
 // Image k of both dumps, selected in each.
 ImageDifference compareImage(std::int32_t k, DiskImage& first, DiskImage& second,
-                             TrackComparer& comparer, TrackRoom& room) {
+                             DataComparer& data, TrackRoom& room) {
   ImageDifference image;
   image.position = k + 1;
   image.first = headerOf(first);
@@ -454,7 +361,9 @@ ImageDifference compareImage(std::int32_t k, DiskImage& first, DiskImage& second
     room.first.list(inFirst ? &first : nullptr, t);
     room.second.list(inSecond ? &second : nullptr, t);
     track.in = !inSecond ? Side::first : !inFirst ? Side::second : Side::both;
-    comparer.compare(room.first, room.second, track);
+    const std::array<const TrackRuns*, 2> walks{&room.first, &room.second};
+    room.pairing.pair(walks);
+    compareTrack(room.pairing, {room.first, room.second, data, track});
     if (track.sectorCount == 0 && !track.reordered && track.in == Side::both) continue;
     image.tracks.push_back(std::move(track));
   }
@@ -536,7 +445,6 @@ Comparison compareDumps(DiskImage& first, DiskImage& second, std::optional<Cutte
   Comparison comparison;
   DataComparer data(first, second);
   TrackRoom room;
-  TrackComparer comparer(data);
   // Every track of every image of each in few passes: the walks below then
   // take their headers from the reader's memory.
   first.walkEveryTrack();
@@ -548,7 +456,7 @@ Comparison compareDumps(DiskImage& first, DiskImage& second, std::optional<Cutte
     const bool inSecond = second.selectImage(k);
     ImageDifference image;
     if (inFirst && inSecond) {
-      image = compareImage(k, first, second, comparer, room);
+      image = compareImage(k, first, second, data, room);
       if (image.header.empty() && image.tracks.empty()) continue;
     } else if (inFirst || inSecond) {
       image = inFirst ? imageOnlyIn(Side::first, k, first) : imageOnlyIn(Side::second, k, second);
@@ -579,11 +487,6 @@ bool differs(const HeaderValues& a, const HeaderValues& b, HeaderField field) {
       return a.diskSize != b.diskSize;
   }
   return false;
-}
-
-std::uint32_t idOf(const SectorHeader& header) {
-  return std::uint32_t{header.c()} << 24 | std::uint32_t{header.h()} << 16 |
-         std::uint32_t{header.r()} << 8 | header.n();
 }
 
 const char* sideWord(Side side) {

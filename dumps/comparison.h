@@ -3,9 +3,8 @@
 // would write from each. Bytes the reader never reads (where a track lies in
 // the file, the headers' uninterpreted bytes) are no difference.
 //
-// Images pair by position, tracks by index, sectors by ID: the k-th sector
-// with an ID in a track's stored order pairs with the k-th with that ID in the
-// other dump. Every difference is counted; each track lists at most
+// Images pair by position, tracks by index, sectors by ID and occurrence, as
+// TrackPairing pairs them. Every difference is counted; each track lists at most
 // kMaxListedSectors of its sectors, and counts the rest.
 #pragma once
 
@@ -17,6 +16,7 @@
 
 #include "analysis/cut_analysis.h"
 #include "diskimage/diskimage.h"
+#include "dumps/pairing.h"
 
 namespace dumps {
 
@@ -74,10 +74,6 @@ struct HeaderValues {
 HeaderValues headerOf(const DiskImage& disk);
 // Whether two headers' values differ in the field.
 bool differs(const HeaderValues& a, const HeaderValues& b, HeaderField field);
-
-// A sector's ID as one number, C in the highest byte and N in the lowest:
-// sectors pair by it, and by which of the sectors with it they are.
-std::uint32_t idOf(const SectorHeader& header);
 
 struct ImageDifference {
   std::int32_t position = 0;  // from 1

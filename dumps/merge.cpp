@@ -14,66 +14,33 @@ namespace dumps {
 
 namespace {
 
-// A sector's key in its track: its ID, and which of the sectors with that ID
-// it is in stored order.
-using SectorKey = std::uint64_t;
-
-SectorKey keyOf(std::uint32_t id, std::int64_t occurrence) {
-  return SectorKey{id} << 32 | static_cast<std::uint32_t>(occurrence);
-}
-
-// A sector of a dump's track: its run and its index in it.
-struct Stored {
-  SectorKey key;
-  std::uint32_t run;
-  std::int32_t i;
-};
-
-// One dump's walk over a track, sector by sector in stored order, with each
-// sector's key; and where each key stands.
-struct DumpTrack {
-  analysis::TrackRuns walk;
-  std::vector<Stored> sectors;
-  std::unordered_map<SectorKey, std::uint32_t> byKey;
-
-  // The walk over the track; none where the dump doesn't hold it.
-  void take(DiskImage* disk, std::int32_t track) {
-    walk.list(disk, track);
-    sectors.clear();
-    byKey.clear();
-    std::unordered_map<std::uint32_t, std::int64_t> seen;
-    const auto runs = walk.runs();
-    for (std::uint32_t run = 0; run < runs.size(); ++run) {
-      const std::uint32_t id = idOf(runs[run].header);
-      std::int64_t& occurrences = seen[id];
-      for (std::int32_t i = 0; i < runs[run].count; ++i) {
-        const SectorKey key = keyOf(id, ++occurrences);
-        byKey.emplace(key, static_cast<std::uint32_t>(sectors.size()));
-        sectors.push_back({key, run, i});
-      }
-    }
-  }
-  const Stored* find(SectorKey key) const {
-    const auto it = byKey.find(key);
-    return it == byKey.end() ? nullptr : &sectors[it->second];
-  }
-};
-
-// The merged track's order: a list of keys, each with the dump (in the order
-// they were taken, the frame 0) that added it.
+// The merged track's order: a list of the pairing's stretches, each with the
+// dump (in the order they were taken, the frame 0) that added it.
 class TrackOrder {
  public:
-  void clear() {
-    nodes_.assign(1, {0, 0, kEnd});  // the head, before the first sector
-    byKey_.clear();
+  // The frame's stretches, then each later dump's that the order lacks.
+  void take(const TrackPairing& pairing, std::size_t frame) {
+    nodes_.assign(1, {0, 0, kEnd});  // the head, before the first stretch
+    nodeOf_.assign(pairing.stretches().size(), kEnd);
+    add(pairing.inOrderOf(frame), 0);
+    std::uint32_t taken = 0;
+    for (std::size_t d = 0; d < pairing.dumpCount(); ++d) {
+      if (d != frame) add(pairing.inOrderOf(d), ++taken);
+    }
   }
-  // The frame's sectors, then each later dump's that the order lacks.
-  void add(const DumpTrack& track, std::uint32_t taken) {
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    for (std::uint32_t n = nodes_[kHead].next; n != kEnd; n = nodes_[n].next) {
+      visit(nodes_[n].stretch);
+    }
+  }
+
+ private:
+  void add(std::span<const std::uint32_t> stretches, std::uint32_t taken) {
     std::uint32_t behind = kHead;
-    for (const Stored& s : track.sectors) {
-      const auto held = byKey_.find(s.key);
-      if (held != byKey_.end()) {
-        behind = held->second;
+    for (const std::uint32_t s : stretches) {
+      if (nodeOf_[s] != kEnd) {
+        behind = nodeOf_[s];
         continue;
       }
       // Past what earlier dumps added right behind the same sector.
@@ -82,28 +49,21 @@ class TrackOrder {
         behind = nodes_[behind].next;
       }
       const auto node = static_cast<std::uint32_t>(nodes_.size());
-      nodes_.push_back({s.key, taken, nodes_[behind].next});
+      nodes_.push_back({s, taken, nodes_[behind].next});
       nodes_[behind].next = node;
-      byKey_.emplace(s.key, node);
+      nodeOf_[s] = node;
       behind = node;
     }
   }
-  std::size_t size() const { return nodes_.size() - 1; }
-  template <typename Visit>
-  void forEach(Visit visit) const {
-    for (std::uint32_t n = nodes_[kHead].next; n != kEnd; n = nodes_[n].next) visit(nodes_[n].key);
-  }
-
- private:
   static constexpr std::uint32_t kHead = 0;
   static constexpr std::uint32_t kEnd = 0xFFFFFFFF;
   struct Node {
-    SectorKey key;
+    std::uint32_t stretch;
     std::uint32_t addedBy;
     std::uint32_t next;
   };
   std::vector<Node> nodes_;
-  std::unordered_map<SectorKey, std::uint32_t> byKey_;
+  std::vector<std::uint32_t> nodeOf_;  // by stretch: its node, or kEnd
 };
 
 // One dump's copy of the sector being merged.
@@ -114,6 +74,7 @@ struct Copy {
   const std::uint8_t* data = nullptr;
   // Better copies order first: rank 1 to 4, then the most bytes held.
   std::int64_t order = 0;
+  std::size_t candidate = 0;  // the earliest dump whose copy is alike
 };
 
 // A rank's step of the order, more than any count of bytes held.
@@ -157,8 +118,22 @@ struct DataRoom {
 class Merger {
  public:
   explicit Merger(std::span<DiskImage* const> dumps)
-      : dumps_(dumps), rooms_(dumps.size()), tracks_(dumps.size()), copies_(dumps.size()) {
+      : dumps_(dumps),
+        rooms_(dumps.size()),
+        walks_(dumps.size()),
+        walked_(dumps.size()),
+        copies_(dumps.size()) {
     merge_.fromDump.resize(dumps.size());
+    // Tracks that don't share bytes make a merged file no larger than the
+    // dumps together; only crafted files whose tracks lead into the same
+    // bytes make it larger, and they could make it many times so.
+    std::int64_t together = 0;
+    for (const DiskImage* dump : dumps) {
+      together = dump->fileSize() < 0 || together < 0 ? -1 : together + dump->fileSize();
+    }
+    merge_.dumpsSize = together;
+    limit_ =
+        together < 0 ? ImageWriter::kMaxFileSize : std::min(ImageWriter::kMaxFileSize, together);
   }
 
   Merge run() {
@@ -167,10 +142,15 @@ class Merger {
       dump->walkEveryTrack();
       images = std::max(images, dump->imageCount());
     }
+    // Dumps of one disk merge into about the largest of them: room for that
+    // at once spares most copies of a growing file.
+    std::int64_t largest = 0;
+    for (const DiskImage* dump : dumps_) largest = std::max(largest, dump->fileSize());
+    merge_.file.reserve(static_cast<std::size_t>(std::min(largest, limit_)));
     ImageWriter writer(merge_.file);
-    for (std::int32_t k = 0; k < images && !merge_.tooLarge; ++k) image(k, writer);
+    for (std::int32_t k = 0; k < images && merge_.tooLarge == TooLarge::no; ++k) image(k, writer);
     for (DiskImage* dump : dumps_) dump->selectImage(-1);
-    if (merge_.tooLarge) merge_.file.clear();
+    if (merge_.tooLarge != TooLarge::no) merge_.file.clear();
     return std::move(merge_);
   }
 
@@ -193,10 +173,11 @@ class Merger {
     compareHeaders(image);
     image.oneSided = analysis::isOneSided(header.mediaType());
     writer.beginImage(header);
-    for (std::int32_t t = 0; t < DiskImage::kTrackCount && !merge_.tooLarge; ++t) {
+    for (std::int32_t t = 0; t < DiskImage::kTrackCount && merge_.tooLarge == TooLarge::no; ++t) {
       track(t, image, writer);
     }
-    if (!writer.endImage()) merge_.tooLarge = true;
+    writer.endImage();
+    if (static_cast<std::int64_t>(merge_.file.size()) > limit_) refuseForSize();
     if (!image.header.empty() || !image.tracks.empty()) merge_.images.push_back(std::move(image));
   }
 
@@ -217,54 +198,57 @@ class Merger {
   void track(std::int32_t t, MergedImage& image, ImageWriter& writer) {
     std::optional<std::size_t> frame;
     for (std::size_t d = 0; d < dumps_.size(); ++d) {
-      DumpTrack& walked = tracks_[d];
-      walked.take(image.headers[d] && dumps_[d]->hasTrack(t) ? dumps_[d] : nullptr, t);
-      if (!frame && !walked.sectors.empty()) frame = d;
+      walks_[d].list(image.headers[d] && dumps_[d]->hasTrack(t) ? dumps_[d] : nullptr, t);
+      if (!frame && walks_[d].sectorCount() > 0) frame = d;
+      walked_[d] = &walks_[d];
     }
     if (!frame) return;
-    order_.clear();
-    order_.add(tracks_[*frame], 0);
-    std::uint32_t taken = 0;
-    for (std::size_t d = 0; d < dumps_.size(); ++d) {
-      if (d != *frame) order_.add(tracks_[d], ++taken);
-    }
-    if (order_.size() > DiskImage::kMaxWalkHeaders) {
-      merge_.tooLarge = true;
+    pairing_.pair(walked_);
+    std::int64_t sectors = 0;
+    for (const PairedStretch& s : pairing_.stretches()) sectors += s.length;
+    if (sectors > DiskImage::kMaxWalkHeaders) {
+      refuse(TooLarge::forD88);
       return;
     }
+    sectorCount_ = static_cast<std::uint16_t>(sectors);
+    order_.take(pairing_, *frame);
     sizeCodes_.clear();
     MergedTrack merged;
     merged.index = t;
     writer.beginTrack(t);
-    order_.forEach([&](SectorKey key) { sector(key, merged, writer); });
+    order_.forEach([&](std::uint32_t s) {
+      for (std::int32_t i = 0; i < pairing_.stretches()[s].length; ++i)
+        sector(s, i, merged, writer);
+    });
     if (merged.notAgreed > 0) image.tracks.push_back(std::move(merged));
   }
 
   // The C, H and R that the merged track holds with more than one N: their
   // sectors are told apart by N. Worked out once a track lists a sector.
   void noteSizeCodes() {
-    order_.forEach([&](SectorKey key) {
-      const auto id = static_cast<std::uint32_t>(key >> 32);
-      const auto [it, added] = sizeCodes_.emplace(id >> 8, id & 0xFF);
-      if (!added && it->second != (id & 0xFF)) it->second = kSeveral;
-    });
+    for (const PairedStretch& s : pairing_.stretches()) {
+      const auto [it, added] = sizeCodes_.emplace(s.id >> 8, s.id & 0xFF);
+      if (!added && it->second != (s.id & 0xFF)) it->second = kSeveral;
+    }
   }
 
-  void sector(SectorKey key, MergedTrack& track, ImageWriter& writer) {
-    // Past what a D88 file can hold, nothing more is worth merging.
-    if (merge_.tooLarge) return;
+  // The i-th sector of a stretch.
+  void sector(std::uint32_t stretch, std::int32_t i, MergedTrack& track, ImageWriter& writer) {
+    // Past what can be written, nothing more is worth merging.
+    if (merge_.tooLarge != TooLarge::no) return;
     for (std::size_t d = 0; d < dumps_.size(); ++d) {
       Copy& copy = copies_[d];
-      const Stored* stored = tracks_[d].find(key);
-      copy.holds = stored != nullptr;
+      const HeldAt at = pairing_.heldAt(stretch, d);
+      copy.holds = at.holds();
       if (!copy.holds) continue;
-      const SectorRun& run = tracks_[d].walk.runs()[stored->run];
+      const SectorRun& run = walks_[d].runs()[static_cast<std::size_t>(at.run)];
       copy.header = run.header;
       copy.data = rooms_[d].bytes.get();
       copy.held = static_cast<std::int64_t>(dumps_[d]->readData(
-          run.dataOf(stored->i), std::span(rooms_[d].bytes.get(), run.header.dataSize())));
+          run.dataOf(at.from + i), std::span(rooms_[d].bytes.get(), run.header.dataSize())));
       copy.order = orderOf(copy.header, copy.held);
     }
+    findCandidates();
     const std::size_t from = choose();
     const Outcome outcome = outcomeOf(from);
     ++merge_.counts.sectors;
@@ -273,8 +257,34 @@ class Merger {
     write(copies_[from], writer);
     if (outcome == Outcome::agreed) return;
     ++track.notAgreed;
-    if (track.sectors.size() < analysis::kMaxListedSectors)
-      track.sectors.push_back(listed(key, from, outcome));
+    if (track.sectors.size() < analysis::kMaxListedSectors) {
+      const PairedStretch& s = pairing_.stretches()[stretch];
+      track.sectors.push_back(listed(s.id, s.occurrence + i, from, outcome));
+    }
+  }
+
+  void refuse(TooLarge why) {
+    if (merge_.tooLarge == TooLarge::no) merge_.tooLarge = why;
+  }
+  void refuseForSize() {
+    refuse(static_cast<std::int64_t>(merge_.file.size()) > ImageWriter::kMaxFileSize
+               ? TooLarge::forD88
+               : TooLarge::forTheDumps);
+  }
+
+  // Each copy's candidate: the earliest dump that holds one alike.
+  void findCandidates() {
+    for (std::size_t d = 0; d < copies_.size(); ++d) {
+      Copy& copy = copies_[d];
+      if (!copy.holds) continue;
+      copy.candidate = d;
+      for (std::size_t e = 0; e < d; ++e) {
+        if (copies_[e].holds && copies_[e].candidate == e && alike(copies_[e], copy)) {
+          copy.candidate = e;
+          break;
+        }
+      }
+    }
   }
 
   // The dump whose copy is written: the candidate most dumps hold among the
@@ -290,17 +300,10 @@ class Merger {
     for (std::size_t d = 0; d < copies_.size(); ++d) {
       if (!copies_[d].holds || copies_[d].order != best) continue;
       if (best == kGoodWhole) ++goodWhole;
-      // Counted once, at its earliest dump.
-      bool earlier = false;
-      for (std::size_t e = 0; e < d && !earlier; ++e) {
-        earlier = copies_[e].holds && copies_[e].order == best && alike(copies_[e], copies_[d]);
-      }
-      if (earlier) continue;
-      std::size_t holders = 0;
-      for (std::size_t e = d; e < copies_.size(); ++e) {
-        if (copies_[e].holds && copies_[e].order == best && alike(copies_[e], copies_[d]))
-          ++holders;
-      }
+      if (copies_[d].candidate != d) continue;
+      const auto holders = static_cast<std::size_t>(
+          std::count_if(copies_.begin() + static_cast<std::ptrdiff_t>(d), copies_.end(),
+                        [&](const Copy& c) { return c.holds && c.candidate == d; }));
       if (holders > most) {
         most = holders;
         winner = d;
@@ -311,8 +314,7 @@ class Merger {
   }
 
   Outcome outcomeOf(std::size_t from) const {
-    const Copy& written = copies_[from];
-    if (written.order != kGoodWhole) return Outcome::damaged;
+    if (copies_[from].order != kGoodWhole) return Outcome::damaged;
     bool worse = false;
     bool missing = false;
     for (const Copy& c : copies_) {
@@ -320,7 +322,7 @@ class Merger {
         missing = true;
       } else if (c.order != kGoodWhole) {
         worse = true;
-      } else if (!alike(c, written)) {
+      } else if (c.candidate != from) {
         return Outcome::conflict;
       }
     }
@@ -329,20 +331,19 @@ class Merger {
 
   void write(const Copy& copy, ImageWriter& writer) {
     SectorHeader header = copy.header;
-    writeLe16(std::span(header.bytes).subspan<SectorHeader::kSectorCountOffset, 2>(),
-              static_cast<std::uint16_t>(order_.size()));
+    writeLe16(std::span(header.bytes).subspan<SectorHeader::kSectorCountOffset, 2>(), sectorCount_);
     writeLe16(std::span(header.bytes).subspan<SectorHeader::kDataSizeOffset, 2>(),
               static_cast<std::uint16_t>(copy.held));
     writer.addSector(header, std::span(copy.data, static_cast<std::size_t>(copy.held)));
-    if (writer.tooLarge()) merge_.tooLarge = true;
+    if (static_cast<std::int64_t>(merge_.file.size()) > limit_) refuseForSize();
   }
 
-  MergedSector listed(SectorKey key, std::size_t from, Outcome outcome) {
+  MergedSector listed(std::uint32_t id, std::int64_t occurrence, std::size_t from,
+                      Outcome outcome) {
     MergedSector s;
-    const auto id = static_cast<std::uint32_t>(key >> 32);
     s.id = {static_cast<std::uint8_t>(id >> 24), static_cast<std::uint8_t>(id >> 16),
             static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)};
-    s.occurrence = static_cast<std::uint32_t>(key);
+    s.occurrence = occurrence;
     if (sizeCodes_.empty()) noteSizeCodes();
     s.otherSizeCodes = sizeCodes_.at(id >> 8) == kSeveral;
     s.outcome = outcome;
@@ -354,7 +355,7 @@ class Merger {
       if (c.holds) {
         held.header = c.header;
         held.held = c.held;
-        held.isWritten = alike(c, written);
+        held.isWritten = c.candidate == from;
         held.dataDiffersAt = firstDifference(c, written);
       }
       s.dumps.push_back(held);
@@ -364,11 +365,15 @@ class Merger {
 
   std::span<DiskImage* const> dumps_;
   std::vector<DataRoom> rooms_;
-  std::vector<DumpTrack> tracks_;
+  std::vector<analysis::TrackRuns> walks_;
+  std::vector<const analysis::TrackRuns*> walked_;
+  TrackPairing pairing_;
+  std::uint16_t sectorCount_ = 0;  // of the merged track
   std::vector<Copy> copies_;
   TrackOrder order_;
   static constexpr std::uint32_t kSeveral = 0x100;
   std::unordered_map<std::uint32_t, std::uint32_t> sizeCodes_;  // by C, H and R: N or kSeveral
+  std::int64_t limit_ = 0;                                      // the largest file written
   Merge merge_;
 };
 

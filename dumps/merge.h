@@ -1,8 +1,7 @@
 // Several dumps of one disk made into one image, sector by sector.
 //
-// Images pair by position, tracks by index, sectors by ID and occurrence: the
-// k-th sector with an ID in a track's stored order pairs with the k-th with
-// that ID in every other dump. Of each sector the best copy is written:
+// Images pair by position, tracks by index, sectors by ID and occurrence, as
+// TrackPairing pairs them. Of each sector the best copy is written:
 //   1. a good read (status 0x00 or 0x10) whose data the file holds whole;
 //   2. a CRC error (0xA0, 0xB0), data whole;
 //   3. any other status, data whole;
@@ -27,6 +26,7 @@
 #include "analysis/disk_analysis.h"
 #include "diskimage/diskimage.h"
 #include "dumps/comparison.h"
+#include "dumps/pairing.h"
 
 namespace dumps {
 
@@ -85,6 +85,13 @@ struct Counts {
   std::int64_t operator[](Outcome outcome) const { return of[static_cast<std::size_t>(outcome)]; }
 };
 
+// Why no merged file is made though some dump holds an image.
+enum class TooLarge : std::uint8_t {
+  no,
+  forD88,       // past the 2 GiB a D88 file can address, or 65,535 sectors on a track
+  forTheDumps,  // larger than the dumps together, as only tracks that share bytes make it
+};
+
 struct Merge {
   std::vector<std::uint8_t> file;   // the merged D88 file; empty when no dump holds an image
   std::vector<MergedImage> images;  // those with something to say
@@ -93,7 +100,8 @@ struct Merge {
   std::vector<std::array<std::int64_t, kOutcomes>> fromDump;
   // Sectors two or more dumps hold good and whole, and how many of them conflict.
   std::int64_t heldGoodBySeveral = 0;
-  bool tooLarge = false;  // the merged file would pass the 2 GiB a D88 file can address
+  TooLarge tooLarge = TooLarge::no;
+  std::int64_t dumpsSize = -1;  // the dumps' files together; -1 where a length can't be told
   bool looksLikeDifferentDisks() const {
     return heldGoodBySeveral > 0 && 2 * counts[Outcome::conflict] > heldGoodBySeveral;
   }

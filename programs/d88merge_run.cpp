@@ -181,10 +181,18 @@ int merge(const Options& options, const Sink& out, const Sink& err, bool& wroteF
     }
     return fail(message);
   };
-  if (merged.tooLarge) {
-    return failAfterMerge(
-        "the merged image would pass what a D88 file can hold (2 GiB, 65,535 sectors a track): "
-        "nothing written");
+  switch (merged.tooLarge) {
+    case dumps::TooLarge::no:
+      break;
+    case dumps::TooLarge::forD88:
+      return failAfterMerge(
+          "the merged image would pass what a D88 file can hold (2 GiB, 65,535 sectors a track): "
+          "nothing written");
+    case dumps::TooLarge::forTheDumps:
+      return failAfterMerge("the merged image would be larger than the dumps together (" +
+                            std::to_string(merged.dumpsSize) +
+                            " bytes): their tracks share bytes, which it would repeat: "
+                            "nothing written");
   }
   if (merged.file.empty()) return failAfterMerge("no dump holds a disk image: nothing written");
   if (!replaceWith(output, merged.file)) return failAfterMerge("cannot write " + output);

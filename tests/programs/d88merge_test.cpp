@@ -349,6 +349,32 @@ TEST_F(D88merge, ATrackOfMoreThan65535SectorsIsNotWritten) {
   EXPECT_EQ(merged().size(), 0x2B0 + 0xFFFFu * 16);
 }
 
+// Tracks that lead into the same bytes would make the merged file repeat
+// them: it may grow to the dumps' size together, not past it.
+TEST_F(D88merge, AnImageLargerThanTheDumpsTogetherIsNotWritten) {
+  // Tracks 0 and 1 of a.d88 both stand on its one track of 3 sectors (816
+  // bytes): the merge writes them twice, 688 + 2 * 816 = 2,320 bytes, from
+  // dumps of 688 + 816 + 688 bytes and the bytes a.d88 holds past its image.
+  const Bytes shared = Image().track(0, sectorsR(0, {1, 2, 3})).trackOffset(1, 0x2B0).bytes();
+  const Bytes empty = Image().bytes();
+  for (const auto& [beyond, written] : {std::pair{std::size_t{128}, true}, {127, false}}) {
+    SCOPED_TRACE(beyond);
+    std::filesystem::remove(dir / kMerged);
+    const RunResult result =
+        merge({{"a.d88", fixture::join({shared, Bytes(beyond, 0)})}, {"b.d88", empty}});
+    if (written) {
+      EXPECT_EQ(result.exitStatus, 0) << result.err;
+      EXPECT_EQ(merged().size(), 2320u);
+    } else {
+      EXPECT_EQ(result.exitStatus, 2);
+      EXPECT_EQ(firstLine(result.err),
+                "d88merge: the merged image would be larger than the dumps together (2319 "
+                "bytes): their tracks share bytes, which it would repeat: nothing written");
+      EXPECT_FALSE(std::filesystem::exists(dir / kMerged));
+    }
+  }
+}
+
 // ---- the report ----
 
 TEST_F(D88merge, TheJsonDocument) {

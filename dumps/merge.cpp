@@ -252,6 +252,7 @@ class Merger {
     const std::size_t from = choose();
     const Outcome outcome = outcomeOf(from);
     ++merge_.counts.sectors;
+    ++track.written;
     ++merge_.counts.of[static_cast<std::size_t>(outcome)];
     ++merge_.fromDump[from][static_cast<std::size_t>(outcome)];
     write(copies_[from], writer);
@@ -260,6 +261,7 @@ class Merger {
     if (track.sectors.size() < analysis::kMaxListedSectors) {
       const PairedStretch& s = pairing_.stretches()[stretch];
       track.sectors.push_back(listed(s.id, s.occurrence + i, from, outcome));
+      track.sectors.back().place = track.written;
     }
   }
 

@@ -56,6 +56,7 @@ struct HeldCopy {
 struct MergedSector {
   std::array<std::uint8_t, 4> id{};  // C, H, R, N
   std::int64_t occurrence = 1;       // 1 for the first with this ID in its track
+  std::int64_t place = 0;            // among the merged track's sectors, from 1
   bool otherSizeCodes = false;       // the merged track holds its C, H and R with another N too
   Outcome outcome = Outcome::agreed;
   std::size_t from = 0;         // the earliest dump that holds the copy written
@@ -68,6 +69,7 @@ struct MergedTrack {
   // Those not agreed, at most analysis::kMaxListedSectors, as the listing bounds a track.
   std::vector<MergedSector> sectors;
   std::int64_t notAgreed = 0;  // listed or not
+  std::int64_t written = 0;    // the sectors written so far
   std::int64_t leftOut() const { return notAgreed - static_cast<std::int64_t>(sectors.size()); }
 };
 

@@ -155,6 +155,7 @@ void writeSector(analysis::JsonWriter& json, const MergedSector& s,
                  const std::vector<std::string>& dumps) {
   json.beginObject();
   writeSectorId(json, s.id, s.occurrence);
+  json.number("sector", s.place);
   json.string("outcome", outcomeWord(s.outcome));
   json.number("from", static_cast<std::int64_t>(s.from) + 1);
   json.beginArray("status");

@@ -61,8 +61,7 @@ class Pairing : public ::testing::Test {
     const auto stretches = pairing.stretches();
     for (std::size_t s = 0; s < stretches.size(); ++s) {
       for (std::int32_t i = 0; i < stretches[s].length; ++i) {
-        std::vector<std::int64_t>& held =
-            places[{stretches[s].id, stretches[s].occurrence + i}];
+        std::vector<std::int64_t>& held = places[{stretches[s].id, stretches[s].occurrence + i}];
         EXPECT_TRUE(held.empty()) << "a sector paired twice";
         held.assign(walks.size(), 0);
         for (std::size_t d = 0; d < walks.size(); ++d) {

@@ -390,11 +390,13 @@ TEST_F(D88merge, TheJsonDocument) {
       "counts": {"sectors": 3, "agreed": 1, "repaired": 1, "added": 1, "conflict": 0, "damaged": 0},
       "differentDisks": false,
       "images": [{"position": 1, "header": [], "tracks": [{"index": 0, "sectors": [
-        {"c": 0, "h": 0, "r": 2, "n": 1, "occurrence": 1, "outcome": "repaired", "from": 2,
+        {"c": 0, "h": 0, "r": 2, "n": 1, "occurrence": 1, "sector": 2, "outcome": "repaired",
+         "from": 2,
          "status": [176, 0],
          "text": "repaired from b.d88 (a.d88: 0xB0 (CRC error in the data field))"
 },
-        {"c": 0, "h": 0, "r": 3, "n": 1, "occurrence": 1, "outcome": "added", "from": 2,
+        {"c": 0, "h": 0, "r": 3, "n": 1, "occurrence": 1, "sector": 3, "outcome": "added",
+         "from": 2,
          "status": [null, 0], "text": "added from b.d88 (a.d88: no such sector)"}],
         "leftOut": 0
 }]

@@ -1,7 +1,6 @@
 #include "dumps/pairing.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace dumps {
 
@@ -12,20 +11,24 @@ std::uint32_t idOf(const SectorHeader& header) {
 
 void TrackPairing::pair(std::span<const analysis::TrackRuns* const> tracks) {
   dumps_ = tracks.size();
-  segments_.clear();
   stretches_.clear();
   held_.clear();
+  // Each dump's runs in stored order, dump by dump; then sorted by ID, which
+  // keeps that order among the runs of one ID: packed as the ID above the
+  // index, they sort as plain numbers.
+  keys_.clear();
+  listed_.clear();
   for (std::uint32_t d = 0; d < dumps_; ++d) {
     const std::span<const SectorRun> runs = tracks[d]->runs();
     for (std::size_t r = 0; r < runs.size(); ++r) {
-      segments_.push_back(
-          {idOf(runs[r].header), d, static_cast<std::int32_t>(r), runs[r].count, 1});
+      keys_.push_back(std::uint64_t{idOf(runs[r].header)} << 32 | listed_.size());
+      listed_.push_back({idOf(runs[r].header), d, static_cast<std::int32_t>(r), runs[r].count, 1});
     }
   }
-  // Each dump's runs of an ID in its stored order, and the occurrences they hold.
-  std::sort(segments_.begin(), segments_.end(), [](const Segment& a, const Segment& b) {
-    return std::tie(a.id, a.dump, a.run) < std::tie(b.id, b.dump, b.run);
-  });
+  std::sort(keys_.begin(), keys_.end());
+  segments_.clear();
+  for (const std::uint64_t key : keys_) segments_.push_back(listed_[key & 0xFFFFFFFF]);
+  // The occurrences each run holds of its ID.
   for (std::size_t i = 1; i < segments_.size(); ++i) {
     const Segment& before = segments_[i - 1];
     if (before.id == segments_[i].id && before.dump == segments_[i].dump) {
@@ -37,17 +40,23 @@ void TrackPairing::pair(std::span<const analysis::TrackRuns* const> tracks) {
     pairId(std::span(segments_).subspan(begin, end - begin));
   }
   orders_.resize(dumps_);
-  for (std::size_t d = 0; d < dumps_; ++d) {
-    std::vector<std::uint32_t>& order = orders_[d];
-    order.clear();
-    for (std::uint32_t s = 0; s < stretches_.size(); ++s) {
-      if (heldAt(s, d).holds()) order.push_back(s);
-    }
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const HeldAt x = heldAt(a, d);
-      const HeldAt y = heldAt(b, d);
-      return std::tie(x.run, x.from) < std::tie(y.run, y.from);
-    });
+  for (std::size_t d = 0; d < dumps_; ++d) listInStoredOrder(d, tracks[d]->runs().size());
+}
+
+// The stretches a dump holds, by run: a run's stretches come in the order
+// they were made, which is the order of their sectors in it.
+void TrackPairing::listInStoredOrder(std::size_t dump, std::size_t runs) {
+  firstOfRun_.assign(runs + 1, 0);
+  for (std::uint32_t s = 0; s < stretches_.size(); ++s) {
+    if (const HeldAt at = heldAt(s, dump); at.holds())
+      ++firstOfRun_[static_cast<std::size_t>(at.run) + 1];
+  }
+  for (std::size_t r = 1; r <= runs; ++r) firstOfRun_[r] += firstOfRun_[r - 1];
+  std::vector<std::uint32_t>& order = orders_[dump];
+  order.resize(firstOfRun_[runs]);
+  for (std::uint32_t s = 0; s < stretches_.size(); ++s) {
+    if (const HeldAt at = heldAt(s, dump); at.holds())
+      order[firstOfRun_[static_cast<std::size_t>(at.run)]++] = s;
   }
 }
 

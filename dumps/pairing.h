@@ -58,9 +58,13 @@ class TrackPairing {
     std::int64_t occurrence;  // of its first sector
   };
   void pairId(std::span<const Segment> segments);
+  void listInStoredOrder(std::size_t dump, std::size_t runs);
 
   std::size_t dumps_ = 0;
-  std::vector<Segment> segments_;
+  std::vector<Segment> listed_;      // by dump, then run
+  std::vector<std::uint64_t> keys_;  // each run's ID, then its index in listed_
+  std::vector<Segment> segments_;    // by ID, then dump, then run
+  std::vector<std::uint32_t> firstOfRun_;
   std::vector<std::int64_t> bounds_;  // of the ID being paired: where a stretch starts or ends
   std::vector<std::size_t> next_;     // of the ID being paired, by dump: its next segment
   std::vector<PairedStretch> stretches_;

@@ -493,6 +493,8 @@ class DiskImage {
   template <std::size_t N, typename Visit>
   void walkTogether(std::array<Walker<N>, N>& walkers, std::size_t active,
                     std::array<WalkResult, N>& walks, Visit visit);
+  template <std::size_t N>
+  static std::size_t joinWalks(std::array<Walker<N>, N>& walkers, std::size_t active);
   // One walk over a track: visit(header, dataPosition, like) as above.
   template <typename Visit>
   WalkResult walkTrack(std::int32_t track, Visit visit);

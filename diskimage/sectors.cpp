@@ -39,6 +39,34 @@ StopReason DiskImage::placeTrack(std::int64_t base, std::int32_t size, std::int3
   return StopReason::none;
 }
 
+// Orders the walks by position, and joins each to the one before where they
+// stand at the same header with as many behind them. Returns how many are left.
+template <std::size_t N>
+std::size_t DiskImage::joinWalks(std::array<Walker<N>, N>& walkers, std::size_t active) {
+  const auto before = [](const Walker<N>& a, const Walker<N>& b) {
+    return a.position < b.position || (a.position == b.position && a.p < b.p);
+  };
+  // In order of position, the walks mostly are already: then this costs a
+  // comparison each.
+  for (std::size_t i = 1; i < active; ++i) {
+    for (std::size_t j = i; j > 0 && before(walkers[j], walkers[j - 1]); --j) {
+      std::swap(walkers[j], walkers[j - 1]);
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < active; ++i) {
+    Walker<N>& last = walkers[kept > 0 ? kept - 1 : 0];
+    if (kept > 0 && last.position == walkers[i].position && last.p == walkers[i].p) {
+      last.followers |= walkers[i].followers;
+      last.followers.set(walkers[i].entry);
+    } else {
+      if (kept != i) walkers[kept] = walkers[i];
+      ++kept;
+    }
+  }
+  return kept;
+}
+
 // The walks take each header from the memory where it holds one, and else
 // from the window, where they keep it in the memory. Each refill of the
 // window starts at the lowest position a walk waits at, and every walk takes
@@ -158,28 +186,7 @@ void DiskImage::walkTogether(std::array<Walker<N>, N>& walkers, std::size_t acti
     // find little else in a whole window.
     bool alone = true;
     if constexpr (N > 1) {
-      const auto before = [](const Walker<N>& a, const Walker<N>& b) {
-        return a.position < b.position || (a.position == b.position && a.p < b.p);
-      };
-      // In order of position, the walks mostly are already: then this costs a
-      // comparison each.
-      for (std::size_t i = 1; i < active; ++i) {
-        for (std::size_t j = i; j > 0 && before(walkers[j], walkers[j - 1]); --j) {
-          std::swap(walkers[j], walkers[j - 1]);
-        }
-      }
-      kept = 0;
-      for (std::size_t i = 0; i < active; ++i) {
-        Walker<N>& last = walkers[kept > 0 ? kept - 1 : 0];
-        if (kept > 0 && last.position == walkers[i].position && last.p == walkers[i].p) {
-          last.followers |= walkers[i].followers;
-          last.followers.set(walkers[i].entry);
-        } else {
-          if (kept != i) walkers[kept] = walkers[i];
-          ++kept;
-        }
-      }
-      active = kept;
+      active = joinWalks(walkers, active);
       alone = active == 1 ||
               walkers[1].position >= lowest.position + static_cast<std::int64_t>(kWindowSize);
     }

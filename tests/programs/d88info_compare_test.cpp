@@ -335,6 +335,40 @@ TEST_F(Compare, ASectorAmongLikeOnesIsNamedByItsOccurrence) {
       R"("text":"data differs from byte 10","differs":["data"]}])");
 }
 
+// Like sectors over more than 2 MiB at the same places in both files, which
+// the comparison passes a MiB at a time where they are the same: each
+// difference is found, the one at the second MiB's first byte too.
+TEST_F(Compare, DifferencesDeepInALongRunAreEachFound) {
+  constexpr std::size_t kSize = 8192;  // N 6
+  const std::vector<Sector> like(300, fixture::makeSector(0, 0, 1, 6, Bytes(kSize, 0x11)));
+  const Bytes first = Image().track(0, like).bytes();
+  const auto dataOf = [](std::size_t k) {
+    return fixture::kImageHeaderSize + k * (fixture::kSectorHeaderSize + kSize) +
+           fixture::kSectorHeaderSize;
+  };
+  constexpr std::size_t kMiB = 1 << 20;
+  // Sector 128 (from 1) holds the second MiB's first byte.
+  ASSERT_LT(dataOf(127), kMiB);
+  ASSERT_GT(dataOf(128), kMiB);
+  Bytes second = first;
+  second[kMiB] ^= 1;
+  second[dataOf(200)] ^= 1;
+  second[dataOf(299) + kSize - 1] ^= 1;
+  dir.write("a.d88", first);
+  dir.write("b.d88", second);
+  const auto json = run({"--json", "--compare", "a.d88", "b.d88"});
+  const Json document = Json::parse(json.out);
+  std::vector<std::string> found;
+  for (const Json& sector : document["comparison"]["images"][0]["tracks"][0]["sectors"]) {
+    found.push_back(std::to_string(sector["occurrence"].get<int>()) + ": " +
+                    sector["text"].get<std::string>());
+  }
+  const std::string atTheMiB = std::to_string(kMiB - dataOf(127));
+  EXPECT_EQ(found, (std::vector<std::string>{"128: data differs from byte " + atTheMiB,
+                                             "201: data differs from byte 0",
+                                             "300: data differs from byte 8191"}));
+}
+
 // Where each dump stores a sector: its place among the track's stored sectors,
 // counted on each track anew.
 TEST_F(Compare, EachSectorSaysWhereEachDumpStoresIt) {

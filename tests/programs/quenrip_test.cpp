@@ -124,6 +124,34 @@ TEST_F(Quenrip, ASignatureOutsideItsSectorIsNotRecognised) {
   }
 }
 
+// The signature sector may hold fewer than its 256 bytes: the signature is
+// recognised in as many bytes as it has, not in one fewer.
+TEST_F(Quenrip, ASignatureInASectorOfJustItsLengthIsRecognised) {
+  struct Case {
+    const char* what;
+    Image disk;
+    Bytes signature;
+    std::string recognised;
+  };
+  const Case cases[] = {
+      {"the program disk", programDisk(1), kProgramSignature, programDiskLine(1) + kProgramCuts},
+      {"the campaign disk", campaignDisk(1), kCampaignSignature,
+       campaignDiskLine(1) + kCampaignCuts},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t missing : {0, 1}) {
+      SCOPED_TRACE(std::string(c.what) + (missing == 0 ? ", whole" : ", a byte short"));
+      auto track0 = fixture::standardTrack(0);
+      track0[3].data.assign(c.signature.begin(), c.signature.end() - static_cast<long>(missing));
+      Image disk = c.disk;
+      for (const auto& name : dir.entries()) std::filesystem::remove(dir / name);
+      const auto result = runOn(disk.track(0, track0).bytes());
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(result.out, missing == 0 ? c.recognised : "");
+    }
+  }
+}
+
 TEST_F(Quenrip, ASignatureWrongInAnyOneByteIsNotRecognised) {
   // One image for each byte of each signature, with that byte one off.
   std::vector<Image> nearMisses;

@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "tests/fixture/disks.h"
+#include "tests/programs/golden_files.h"
 #include "tests/programs/program_test_support.h"
 
 namespace {
@@ -525,6 +528,156 @@ TEST_F(D88merge, ADamagedFileNamesEightSectors) {
   mus00 += ", and 9 more), damaged in b.d88 (";
   EXPECT_NE(result.out.find(mus00), std::string::npos) << result.out;
 }
+
+// ---- the reports, as reviewed ----
+
+// Three dumps whose merge meets every rule: track 0 sets the ranks, the
+// majority, ties and each field against each other; track 1 only the second
+// holds; track 2 repeats an ID; track 3 orders sectors later dumps add;
+// track 9 ends the first dump's file inside its last sector; the headers
+// differ; a second image only the third holds.
+std::vector<Dump> everyRule() {
+  std::vector<std::vector<Sector>> track0(3, fixture::standardTrack(0, 1, 8));
+  std::vector<Sector>& a = track0[0];
+  std::vector<Sector>& b = track0[1];
+  std::vector<Sector>& c = track0[2];
+  a[0].status = 0xB0;  // R 1: repaired from b
+  b[1].status = 0xA0;  // R 2: repaired from a
+  c[1].status = 0xE0;
+  a[2].status = 0xE0;  // R 3: damaged, b's CRC error the best
+  b[2].status = 0xB0;
+  c[2].status = 0xF0;
+  a[3].status = 0x10;  // R 4: a deleted-data sector in a, b and c agree
+  a[3].deletedMark = 0x10;
+  a[4].data[0] ^= 1;    // R 5: b and c outvote the earlier a
+  a[5].data[1] = 0xA1;  // R 6: three copies, a tie: a's
+  b[5].data[1] = 0xB1;
+  c[5].data[1] = 0xC1;
+  b[6].data.resize(128);  // R 7: a's size against b's, c holds none
+  c.erase(c.begin() + 6);
+  b[7].density = 0x40;  // R 8: b and c say single density
+  c[6].density = 0x40;
+  c.push_back(fixture::makeSector(0, 0, 9, 1, fixture::sectorData(0, 9)));  // R 9: only c
+  // Track 2: R 1 three times, a's third read badly; c holds two of them.
+  std::vector<Sector> repeated;
+  for (int i = 0; i < 3; ++i) {
+    repeated.push_back(fixture::makeSector(1, 0, 1, 1, fixture::sectorData(2, 1, 256, i)));
+  }
+  std::vector<Sector> badThird = repeated;
+  badThird[2].status = 0xB0;
+  const std::vector<Sector> firstTwo(repeated.begin(), repeated.begin() + 2);
+  // Track 3: R 1 and R 4 in a; b adds R 2 and c R 3 between them.
+  const auto track3 = [](std::initializer_list<int> rs) {
+    std::vector<Sector> t;
+    for (const int r : rs) t.push_back(fixture::standardTrack(3, r, r)[0]);
+    return t;
+  };
+  const auto image = [&](std::size_t d) {
+    Image i;
+    i.name(d == 2 ? "DISK COPY" : "DISK").writeProtect(d == 1 ? 0x10 : 0x00).track(0, track0[d]);
+    if (d == 1) i.track(1, fixture::standardTrack(1, 1, 2));
+    i.track(2, d == 0 ? badThird : d == 1 ? repeated : firstTwo);
+    i.track(3, d == 0 ? track3({1, 4}) : d == 1 ? track3({1, 2, 4}) : track3({1, 3, 4}));
+    i.track(9, fixture::standardTrack(9, 1, 2));
+    return i.bytes();
+  };
+  const Bytes first = image(0);
+  return {{"a.d88", fixture::firstBytes(first, first.size() - 100)},
+          {"b.d88", image(1)},
+          {"c.d88",
+           fixture::join({image(2), Image().track(0, fixture::standardTrack(0, 1, 2)).bytes()})}};
+}
+
+// R 2 of track 0, the last sector of each file: cut short after 100 bytes in
+// a, after 200 in b, whole but unreadable (0xE0) in c.
+std::vector<Dump> lastSectorsCutShort() {
+  const Bytes whole = Image().track(0, fixture::standardTrack(0, 1, 2)).bytes();
+  auto unreadable = fixture::standardTrack(0, 1, 2);
+  unreadable[1].status = 0xE0;
+  return {{"a.d88", fixture::firstBytes(whole, whole.size() - 156)},
+          {"b.d88", fixture::firstBytes(whole, whole.size() - 56)},
+          {"c.d88", Image().track(0, unreadable).bytes()}};
+}
+
+// Four tracks of other data, on another medium.
+std::vector<Dump> differentDisks() {
+  return {{"a.d88", Image().standardTracks(0, 3, 0).bytes()},
+          {"b.d88", Image().media(0x10).standardTracks(0, 3, 1).bytes()}};
+}
+
+std::vector<Dump> damagedSamples() {
+  return {{"damaged.d88", fixture::disks::damagedSample()},
+          {"damaged-elsewhere.d88", fixture::disks::damagedElsewhereSample()}};
+}
+
+std::vector<Dump> noImage() {
+  return {{"a.d88", Bytes(100, 0)}, {"b.d88", {}}};
+}
+
+struct MergeSet {
+  std::string name;
+  std::function<std::vector<Dump>()> dumps;
+  std::vector<std::string> cutters;  // the --cuts the set is merged with too
+  int exitStatus;
+};
+
+void PrintTo(const MergeSet& set, std::ostream* out) {
+  *out << set.name;
+}
+
+const std::vector<MergeSet> kMergeSets{
+    {"every-rule", everyRule, {}, 1},
+    {"cut-short", lastSectorsCutShort, {}, 1},
+    {"different-disks", differentDisks, {}, 1},
+    {"damaged-samples", damagedSamples, {"marlrip"}, 0},
+    {"no-image", noImage, {}, 2},
+};
+
+class MergeSets : public D88merge, public ::testing::WithParamInterface<MergeSet> {
+ protected:
+  // Each mode: its command line, what it printed and its status; the merge
+  // of the first two dumps too, where there are three.
+  std::string output(bool json) {
+    const std::vector<Dump> dumps = GetParam().dumps();
+    std::vector<std::vector<Dump>> merges{dumps};
+    if (dumps.size() > 2) merges.emplace_back(dumps.begin(), dumps.begin() + 2);
+    std::vector<std::vector<std::string>> modes{{}};
+    for (const std::string& cutter : GetParam().cutters) modes.push_back({"--cuts", cutter});
+    std::string all;
+    for (const std::vector<Dump>& merged : merges) {
+      for (std::vector<std::string> mode : modes) {
+        if (json) mode.insert(mode.begin(), "--json");
+        const RunResult result = merge(merged, mode);
+        all += "$ d88merge";
+        for (const std::string& arg : mode) all += " " + arg;
+        all += " -o " + kMerged;
+        for (const Dump& d : merged) all += " " + d.name;
+        all += "\n";
+        if (json) {
+          rip_test::layOut(Json::parse(result.out), all, 0);
+          all += "\n";
+        } else {
+          all += result.out;
+        }
+        all += result.err + "(exit status " + std::to_string(result.exitStatus) + ")\n";
+        if (merged.size() == dumps.size()) EXPECT_EQ(result.exitStatus, GetParam().exitStatus);
+      }
+    }
+    return all;
+  }
+};
+
+TEST_P(MergeSets, D88mergeSaysWhatWasReviewed) {
+  rip_test::expectGolden(output(false), "merge-" + GetParam().name + ".txt");
+  rip_test::expectGolden(output(true), "merge-" + GetParam().name + ".json");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dumps, MergeSets, ::testing::ValuesIn(kMergeSets),
+                         [](const ::testing::TestParamInfo<MergeSet>& info) {
+                           std::string name;
+                           for (const char c : info.param.name) name += c == '-' ? '_' : c;
+                           return name;
+                         });
 
 // ---- the written file ----
 

@@ -1,4 +1,4 @@
-// What the golden-file tests of d88info share: JSON laid out for reading,
+// What the golden-file tests of d88info and d88merge share: JSON laid out for reading,
 // and the comparison of an output with its reviewed golden file in
 // tests/programs/golden/, written anew where RIP_UPDATE_GOLDEN is set.
 #pragma once
@@ -70,7 +70,7 @@ inline void expectGolden(const std::string& actual, const std::string& fileName)
   std::stringstream expected;
   expected << in.rdbuf();
   if (expected.str() == actual) return;
-  ADD_FAILURE() << "d88info's output differs from " << golden.string() << " ("
+  ADD_FAILURE() << "The output differs from " << golden.string() << " ("
                 << (in ? "the lines it says otherwise" : "no such file") << "):\n"
                 << goldenDifference(golden, actual)
                 << "\nIf the change is intended, write the golden files anew with "

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <span>
-#include <tuple>
 #include <utility>
 
 #include "analysis/disk_analysis.h"
@@ -305,8 +304,9 @@ void compareTrack(const TrackPairing& pairing, TrackPair track) {
   track.out.firstHolds = track.first.sectorCount();
   track.out.secondHolds = track.second.sectorCount();
   const auto stretches = pairing.stretches();
-  // The partners must come in the second dump's stored order too.
-  std::optional<HeldAt> lastPartner;
+  // The partners must come in the second dump's stored order too. Within a
+  // run they always do: its sectors share an ID, which pairs in order.
+  std::int32_t lastRun = -1;
   for (const std::uint32_t s : pairing.inOrderOf(0)) {
     const HeldAt inFirst = pairing.heldAt(s, 0);
     const HeldAt inSecond = pairing.heldAt(s, 1);
@@ -314,11 +314,8 @@ void compareTrack(const TrackPairing& pairing, TrackPair track) {
       onlyIn(track, Side::first, stretches[s], inFirst);
       continue;
     }
-    if (lastPartner &&
-        std::tie(inSecond.run, inSecond.from) < std::tie(lastPartner->run, lastPartner->from)) {
-      track.out.reordered = true;
-    }
-    lastPartner = HeldAt{inSecond.run, inSecond.from + stretches[s].length - 1};
+    if (inSecond.run < lastRun) track.out.reordered = true;
+    lastRun = inSecond.run;
     pairSectors(track, stretches[s], inFirst, inSecond);
   }
   for (const std::uint32_t s : pairing.inOrderOf(1)) {

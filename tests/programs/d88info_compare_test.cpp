@@ -369,6 +369,38 @@ TEST_F(Compare, DifferencesDeepInALongRunAreEachFound) {
                                              "300: data differs from byte 8191"}));
 }
 
+// A track is reordered where the sectors both dumps hold stand in another
+// order, not where one dump holds in two runs what the other holds in one.
+TEST_F(Compare, ATrackIsReorderedOnlyWhereItsOrderDiffers) {
+  const auto track = [](std::initializer_list<std::pair<int, std::uint8_t>> sectors) {
+    std::vector<Sector> t;
+    for (const auto& [r, status] : sectors) {
+      Sector s = fixture::makeSector(0, 0, static_cast<std::uint8_t>(r), 1, Bytes(16, 0x11));
+      s.status = status;
+      t.push_back(s);
+    }
+    return Image().track(0, t).bytes();
+  };
+  struct Case {
+    const char* what;
+    Bytes first, second;
+    bool reordered;
+  };
+  const Case cases[] = {
+      {"one run against two", track({{1, 0}, {1, 0xB0}, {2, 0}}), track({{1, 0}, {1, 0}, {2, 0}}),
+       false},
+      {"two runs against one", track({{1, 0}, {1, 0}, {2, 0}}), track({{1, 0}, {1, 0xB0}, {2, 0}}),
+       false},
+      {"R 2 before R 1", track({{1, 0}, {2, 0}, {3, 0xB0}}), track({{2, 0}, {1, 0}, {3, 0}}), true},
+  };
+  for (const Case& c : cases) {
+    dir.write("a.d88", c.first);
+    dir.write("b.d88", c.second);
+    const Json document = Json::parse(run({"--json", "--compare", "a.d88", "b.d88"}).out);
+    EXPECT_EQ(document["comparison"]["images"][0]["tracks"][0]["reordered"], c.reordered) << c.what;
+  }
+}
+
 // Where each dump stores a sector: its place among the track's stored sectors,
 // counted on each track anew.
 TEST_F(Compare, EachSectorSaysWhereEachDumpStoresIt) {

@@ -1044,6 +1044,38 @@ Answer read(DiskImage& disk, std::int32_t image, const std::array<int, 5>& sough
   return {result, data, disk.lastStop()};
 }
 
+// One image whose tracks' walks meet while they wait for the file: tracks 0
+// and 1 start at X, tracks 2 and 3 at Y, both past the first window, which
+// track 5's one header at the image's end of the header fills. From X and Y
+// one header each leads to Z, past the next window: the two pairs meet
+// there, both at their second header, and go on as one to W. Track 6 starts
+// at Z itself, so it waits there at its first header beside them and must go
+// on alone, to V behind W. Every header says 3 sectors.
+Bytes tracksThatMeet() {
+  constexpr std::size_t kX = 20000, kY = 21000, kZ = 40000, kW = kZ + 16 + 1000, kV = kW + 16;
+  Bytes image(kV + 16, 0);
+  const auto header = [&](std::size_t at, std::uint8_t r, std::size_t dataSize) {
+    image[at + 2] = r;
+    image[at + 3] = 1;
+    fixture::putLe16(image, at + 4, 3);
+    fixture::putLe16(image, at + 14, static_cast<std::uint16_t>(dataSize));
+  };
+  header(fixture::kImageHeaderSize, 9, 0);
+  header(kX, 1, kZ - kX - 16);
+  header(kY, 2, kZ - kY - 16);
+  header(kZ, 3, kW - kZ - 16);
+  header(kW, 4, 0);
+  header(kV, 5, 0);
+  fixture::putLe32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
+  const std::pair<int, std::size_t> starts[] = {
+      {0, kX}, {1, kX}, {2, kY}, {3, kY}, {5, fixture::kImageHeaderSize}, {6, kZ}};
+  for (const auto& [track, at] : starts) {
+    fixture::putLe32(image, 0x20 + 4 * static_cast<std::size_t>(track),
+                     static_cast<std::uint32_t>(at));
+  }
+  return image;
+}
+
 }  // namespace one_pass
 
 TEST_F(SectorAccess, ASectorLookedForInEveryImageReadsAsItsOwnWalkFindsIt) {
@@ -1146,6 +1178,25 @@ TEST_F(SectorAccess, EveryTrackListedInOnePassListsAsItsOwnWalk) {
       }
     }
   }
+}
+
+// Walks that meet while they wait for the file go on as one only where they
+// stand at the same header of their walks; each lists its own headers. The
+// file is fresh, so that no header is known before the pass.
+TEST_F(SectorAccess, WalksThatMeetInOnePassListTheirOwnHeaders) {
+  load(one_pass::tracksThatMeet());
+  std::vector<SectorHeader> all(16 * DiskImage::kTrackCount);
+  std::array<std::int32_t, DiskImage::kTrackCount> counts{};
+  disk.listSectorHeadersOfEachTrack(all, 16, counts);
+  const auto rs = [&](std::size_t t) {
+    std::vector<int> listed;
+    for (std::int32_t i = 0; i < counts[t]; ++i)
+      listed.push_back(all[t * 16 + static_cast<std::size_t>(i)].r());
+    return listed;
+  };
+  const std::pair<std::size_t, std::vector<int>> expected[] = {
+      {0, {1, 3, 4}}, {1, {1, 3, 4}}, {2, {2, 3, 4}}, {3, {2, 3, 4}}, {5, {9}}, {6, {3, 4, 5}}};
+  for (const auto& [track, headers] : expected) EXPECT_EQ(rs(track), headers) << "track " << track;
 }
 
 TEST_F(SectorAccess, EveryTrackListedInOnePassNeedsRoomForEachTrack) {

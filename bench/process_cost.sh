@@ -11,7 +11,9 @@
 #    64 MiB and such a copy, in every mode of the comparison, with the lines
 #    it printed;
 #  - d88merge: the same pairs, and each worst input with two such copies,
-#    with the peak memory and the size of the merged file.
+#    with the peak memory and the size of the merged file ("none" where the
+#    merge is refused: the worst inputs' tracks share their bytes, and a
+#    merged image larger than the dumps together is not written).
 # Given a second build folder, it measures that build's programs too, each
 # run of them right before the same run of the first build's, and prints
 # both side by side: "before after".

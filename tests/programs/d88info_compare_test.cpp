@@ -170,16 +170,9 @@ class ComparePairs : public rip_test::ProgramTest, public ::testing::WithParamIn
         std::vector<std::string> args = mode;
         args.insert(args.end(), files.begin(), files.end());
         const rip_test::RunResult result = run(args);
-        all += "$ d88info";
-        for (const std::string& arg : args) all += " " + arg;
-        all += "\n";
-        if (json) {
-          rip_test::layOut(Json::parse(result.out), all, 0);
-          all += "\n";
-        } else {
-          all += result.out;
-        }
-        all += result.err + "(exit status " + std::to_string(result.exitStatus) + ")\n";
+        std::string command = "d88info";
+        for (const std::string& arg : args) command += " " + arg;
+        all += rip_test::transcript(command, result.out, result.err, result.exitStatus, json);
         EXPECT_EQ(result.exitStatus, GetParam().name == "same-disk" ? 0 : 1);
       }
     }
@@ -196,9 +189,7 @@ TEST_P(ComparePairs, D88infoSaysWhatWasReviewed) {
 
 INSTANTIATE_TEST_SUITE_P(Dumps, ComparePairs, ::testing::ValuesIn(kPairs),
                          [](const ::testing::TestParamInfo<Pair>& info) {
-                           std::string name;
-                           for (const char c : info.param.name) name += c == '-' ? '_' : c;
-                           return name;
+                           return rip_test::testName(info.param.name);
                          });
 
 // ---- statuses, the command line, and what is no difference ----

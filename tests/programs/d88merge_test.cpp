@@ -648,19 +648,14 @@ class MergeSets : public D88merge, public ::testing::WithParamInterface<MergeSet
       for (std::vector<std::string> mode : modes) {
         if (json) mode.insert(mode.begin(), "--json");
         const RunResult result = merge(merged, mode);
-        all += "$ d88merge";
-        for (const std::string& arg : mode) all += " " + arg;
-        all += " -o " + kMerged;
-        for (const Dump& d : merged) all += " " + d.name;
-        all += "\n";
-        if (json) {
-          rip_test::layOut(Json::parse(result.out), all, 0);
-          all += "\n";
-        } else {
-          all += result.out;
+        std::string command = "d88merge";
+        for (const std::string& arg : mode) command += " " + arg;
+        command += " -o " + kMerged;
+        for (const Dump& d : merged) command += " " + d.name;
+        all += rip_test::transcript(command, result.out, result.err, result.exitStatus, json);
+        if (merged.size() == dumps.size()) {
+          EXPECT_EQ(result.exitStatus, GetParam().exitStatus);
         }
-        all += result.err + "(exit status " + std::to_string(result.exitStatus) + ")\n";
-        if (merged.size() == dumps.size()) EXPECT_EQ(result.exitStatus, GetParam().exitStatus);
       }
     }
     return all;
@@ -674,9 +669,7 @@ TEST_P(MergeSets, D88mergeSaysWhatWasReviewed) {
 
 INSTANTIATE_TEST_SUITE_P(Dumps, MergeSets, ::testing::ValuesIn(kMergeSets),
                          [](const ::testing::TestParamInfo<MergeSet>& info) {
-                           std::string name;
-                           for (const char c : info.param.name) name += c == '-' ? '_' : c;
-                           return name;
+                           return rip_test::testName(info.param.name);
                          });
 
 // ---- the written file ----

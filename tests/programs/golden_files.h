@@ -42,6 +42,27 @@ inline void layOut(const nlohmann::ordered_json& value, std::string& out, std::s
   out.append("\n").append(2 * depth, ' ').append(value.is_object() ? "}" : "]");
 }
 
+// One run as a reviewer reads it: its command line after "$ ", what it
+// printed (a JSON document laid out), its errors and its exit status.
+inline std::string transcript(const std::string& commandLine, const std::string& out,
+                              const std::string& err, int exitStatus, bool json) {
+  std::string all = "$ " + commandLine + "\n";
+  if (json) {
+    layOut(nlohmann::ordered_json::parse(out), all, 0);
+    all += "\n";
+  } else {
+    all += out;
+  }
+  return all + err + "(exit status " + std::to_string(exitStatus) + ")\n";
+}
+
+// A parameterised test's name from its set's: dashes as underscores.
+inline std::string testName(const std::string& name) {
+  std::string out = name;
+  std::replace(out.begin(), out.end(), '-', '_');
+  return out;
+}
+
 // What `diff -u` says of the golden file and the output, at most 60 lines.
 inline std::string goldenDifference(const std::filesystem::path& golden,
                                     const std::string& actual) {

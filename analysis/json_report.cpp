@@ -119,9 +119,10 @@ void writeSector(JsonWriter& json, const SectorHeader& s) {
   json.end();
 }
 
-void writeTrack(JsonWriter& json, const TrackReport& track, bool sectors) {
+void writeTrack(JsonWriter& json, const TrackReport& track, bool oneSided, bool sectors) {
   json.beginObject();
   json.number("index", track.index);
+  json.string("name", trackText(track.index, track.cylinder, track.side, oneSided));
   json.number("cylinder", track.cylinder);
   json.number("side", track.side);
   json.number("start", track.start);
@@ -158,7 +159,7 @@ void writeImage(JsonWriter& json, const ImageReport& image, bool sectors,
     if (verdict->unread) writeStop(json, "unread", *verdict->unread);
   }
   json.beginArray("tracks");
-  for (const TrackReport& track : image.tracks) writeTrack(json, track, sectors);
+  for (const TrackReport& track : image.tracks) writeTrack(json, track, image.oneSided, sectors);
   json.end();
   json.end();
 }

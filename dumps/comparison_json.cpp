@@ -8,9 +8,11 @@ using namespace analysis;
 
 namespace {
 
-void writeSector(JsonWriter& json, const SectorDifference& s) {
+void writeSector(JsonWriter& json, const ImageDifference& image, std::int32_t track,
+                 const SectorDifference& s) {
   json.beginObject();
   writeSectorId(json, s.id, s.occurrence);
+  json.string("name", sectorName(image, track, s));
   if (s.firstPlace > 0) json.number("firstSector", s.firstPlace);
   if (s.secondPlace > 0) json.number("secondSector", s.secondPlace);
   json.string("in", sideWord(s.in));
@@ -26,14 +28,15 @@ void writeSector(JsonWriter& json, const SectorDifference& s) {
   json.end();
 }
 
-void writeTrack(JsonWriter& json, const TrackDifference& track) {
+void writeTrack(JsonWriter& json, const ImageDifference& image, const TrackDifference& track) {
   json.beginObject();
   json.number("index", track.index);
+  json.string("name", trackName(image, track.index));
   json.string("in", sideWord(track.in));
   json.boolean("reordered", track.reordered);
   if (const std::string text = trackSentence(track); !text.empty()) json.string("text", text);
   json.beginArray("sectors");
-  for (const SectorDifference& s : track.sectors) writeSector(json, s);
+  for (const SectorDifference& s : track.sectors) writeSector(json, image, track.index, s);
   json.end();
   json.number("leftOut", track.leftOut());
   json.end();
@@ -47,7 +50,7 @@ void writeImage(JsonWriter& json, const ImageDifference& image) {
   for (const HeaderField field : image.header) json.string({}, fieldWord(field));
   json.end();
   json.beginArray("tracks");
-  for (const TrackDifference& track : image.tracks) writeTrack(json, track);
+  for (const TrackDifference& track : image.tracks) writeTrack(json, image, track);
   json.end();
   json.end();
 }

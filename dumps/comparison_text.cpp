@@ -85,19 +85,6 @@ std::string summary(const Comparison& comparison) {
   return joined(parts);
 }
 
-std::string trackName(const ImageDifference& image, std::int32_t index) {
-  const TrackPlace place = trackPlace(index, image.oneSided);
-  return trackText(index, place.cylinder, place.side, image.oneSided);
-}
-
-// "track 46 (C 23 H 0) R 5 N 1", with the ID's own C and H where they are
-// not the track's, and which of the sectors with the ID it is.
-std::string sectorName(const ImageDifference& image, std::int32_t track,
-                       const SectorDifference& s) {
-  return sectorOnTrackText(track, image.oneSided, s.id[0], s.id[1], s.id[2],
-                           " N " + number(s.id[3]), s.occurrence);
-}
-
 std::string diskSize(std::int32_t size) {
   return number(static_cast<std::uint32_t>(size));
 }

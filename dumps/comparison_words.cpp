@@ -78,6 +78,17 @@ const char* headerFieldText(HeaderField field) {
   return "";
 }
 
+std::string trackName(const ImageDifference& image, std::int32_t index) {
+  const TrackPlace place = trackPlace(index, image.oneSided);
+  return trackText(index, place.cylinder, place.side, image.oneSided);
+}
+
+std::string sectorName(const ImageDifference& image, std::int32_t track,
+                       const SectorDifference& s) {
+  return sectorOnTrackText(track, image.oneSided, s.id[0], s.id[1], s.id[2],
+                           " N " + number(s.id[3]), s.occurrence);
+}
+
 std::string sectorSentence(const SectorDifference& s) {
   return s.in == Side::both ? sectorDifferences(s) : onlyInText(s);
 }

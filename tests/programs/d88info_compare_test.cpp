@@ -282,7 +282,8 @@ TEST_F(Compare, AFileThatEndsInsideASectorDiffersFromAWholeOne) {
     const Json track = Json::parse(cut.out)["comparison"]["images"][0]["tracks"][0];
     const std::string held = std::to_string(256 - missing);
     const std::string expected =
-        R"x([{"c":0,"h":0,"r":16,"n":1,"occurrence":1,"firstSector":16,"secondSector":16,)x"
+        R"x([{"c":0,"h":0,"r":16,"n":1,"occurrence":1,"name":"track 0 (C 0 H 0) R 16 N 1",)x"
+        R"x("firstSector":16,"secondSector":16,)x"
         R"x("in":"both","text":"data differs from byte )x" +
         held + " (the files hold 256 and " + held + R"x( bytes of it)","differs":["data"]}])x";
     EXPECT_EQ(track["sectors"].dump(), expected) << missing;
@@ -320,10 +321,11 @@ TEST_F(Compare, ASectorAmongLikeOnesIsNamedByItsOccurrence) {
             std::string::npos)
       << text.out;
   const auto json = run({"--json", "--compare", "a.d88", "b.d88"});
-  EXPECT_EQ(
-      Json::parse(json.out)["comparison"]["images"][0]["tracks"][0]["sectors"].dump(),
-      R"([{"c":0,"h":0,"r":1,"n":1,"occurrence":3,"firstSector":3,"secondSector":3,"in":"both",)"
-      R"("text":"data differs from byte 10","differs":["data"]}])");
+  EXPECT_EQ(Json::parse(json.out)["comparison"]["images"][0]["tracks"][0]["sectors"].dump(),
+            R"([{"c":0,"h":0,"r":1,"n":1,"occurrence":3,)"
+            R"("name":"track 0 (C 0 H 0) R 1 N 1, the 3rd with this ID",)"
+            R"("firstSector":3,"secondSector":3,"in":"both",)"
+            R"("text":"data differs from byte 10","differs":["data"]}])");
 }
 
 // Like sectors over more than 2 MiB at the same places in both files, which

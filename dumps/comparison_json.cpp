@@ -46,6 +46,7 @@ void writeImage(JsonWriter& json, const ImageDifference& image) {
   json.beginObject();
   json.number("position", image.position);
   json.string("in", sideWord(image.in));
+  if (image.in != Side::both) json.string("text", "only in " + sideText(image.in));
   json.beginArray("header");
   for (const HeaderField field : image.header) json.string({}, fieldWord(field));
   json.end();

@@ -255,8 +255,11 @@ class Run {
   bool clean_ = true;
 };
 
-// d88info --compare: two files, the one reader and a second one.
-int compare(const Options& options, const Sink& out, const Sink& err) {
+// d88info --compare: two files, the one reader and a second one. With
+// jsonToo, the text goes to out and the JSON document to jsonToo, both made
+// of the one comparison.
+int compare(const Options& options, const Sink& out, const Sink& err,
+            const Sink* jsonToo = nullptr) {
   const std::unique_ptr<DiskImage> second(new DiskImage);
   DiskImage* readers[] = {&reader, second.get()};
   for (int i = 0; i < 2; ++i) {
@@ -268,13 +271,14 @@ int compare(const Options& options, const Sink& out, const Sink& err) {
   const std::optional<Cutter> cutter =
       options.mode == Mode::cuts ? std::optional(options.program) : std::nullopt;
   const dumps::Comparison comparison = dumps::compareDumps(reader, *second, cutter);
-  if (options.json) {
-    JsonWriter json(out);
+  if (options.json || jsonToo != nullptr) {
+    JsonWriter json(options.json ? out : *jsonToo);
     json.beginObject();
     json.string("format", kJsonFormat);
     dumps::writeComparisonJson(json, options.paths[0], options.paths[1], comparison, cutter);
     json.end();
-  } else {
+  }
+  if (!options.json) {
     dumps::writeComparisonText(options.paths[0], options.paths[1], comparison, cutter, out);
   }
   return comparison.same() ? 0 : kDumpsDiffer;
@@ -300,6 +304,16 @@ int runD88info(int argc, const char* const* argv, const analysis::Sink& out,
   }
   if (options.compare) return compare(options, out, err);
   return Run(options, out, err).all();
+}
+
+int runD88infoComparison(int argc, const char* const* argv, const analysis::Sink& text,
+                         const analysis::Sink& json, const analysis::Sink& err) {
+  Options options;
+  if (!parseCommandLine(argc, argv, options) || !options.compare || options.json) {
+    err(options.complaint + kUsage, TextEncoding::utf8);
+    return kCompareFailed;
+  }
+  return compare(options, text, err, &json);
 }
 
 int runD88infoOnStandardStreams(int argc, const char* const* argv) {

@@ -11,3 +11,9 @@ int runD88info(int argc, const char* const* argv, const analysis::Sink& out,
 // The same on the process's standard output and error, as the console program
 // runs it.
 int runD88infoOnStandardStreams(int argc, const char* const* argv);
+
+// d88info --compare's command line, without --json: the text goes to text
+// and the JSON document to json, both of the one comparison, for a page that
+// shows the one and draws the other.
+int runD88infoComparison(int argc, const char* const* argv, const analysis::Sink& text,
+                         const analysis::Sink& json, const analysis::Sink& err);

@@ -94,4 +94,35 @@ TEST_F(ProgramRuns, D88infoMadeAgainSaysTheSame) {
   }
 }
 
+// A page's comparison: the text and the JSON of one comparison, each as
+// d88info prints it alone; and a command line that isn't a comparison's, or
+// asks for JSON, refused as one.
+TEST_F(ProgramRuns, AComparisonGivesItsTextAndItsJsonAtOnce) {
+  dir.write("a.d88", fixture::Image().standardTracks(0, 3).bytes());
+  dir.write("b.d88", fixture::Image().standardTracks(1, 4).bytes());
+  const auto both = [](std::vector<const char*> args, std::string& text, std::string& json) {
+    args.insert(args.begin(), "d88info");
+    std::string err;
+    const int status = runD88infoComparison(
+        static_cast<int>(args.size()), args.data(),
+        [&](std::string_view t, TextEncoding) { text.append(t); },
+        [&](std::string_view t, TextEncoding) { json.append(t); },
+        [&](std::string_view t, TextEncoding) { err.append(t); });
+    text += err;
+    return status;
+  };
+  std::string text, json;
+  EXPECT_EQ(both({"--compare", "--cuts", "marlrip", "--", "a.d88", "b.d88"}, text, json), 1);
+  EXPECT_EQ(text, d88infoOutput({"--compare", "--cuts", "marlrip", "--", "a.d88", "b.d88"}));
+  EXPECT_EQ(json, d88infoOutput({"--json", "--compare", "--cuts", "marlrip", "a.d88", "b.d88"}));
+  for (const std::vector<const char*>& wrong : std::vector<std::vector<const char*>>{
+           {"--tracks", "a.d88"}, {"--json", "--compare", "a.d88", "b.d88"}}) {
+    text.clear();
+    json.clear();
+    EXPECT_EQ(both(wrong, text, json), 2);
+    EXPECT_TRUE(text.starts_with("d88info: ") || text.starts_with("Usage")) << text;
+    EXPECT_EQ(json, "");
+  }
+}
+
 }  // namespace

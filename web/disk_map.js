@@ -87,7 +87,7 @@ class DiskMap {
     const fields = image.sectorFields;
     const field = (name) => fields.indexOf(name);
     const width = fields.length;
-    const rows = image.tracks.map((track) => {
+    this.rows = image.tracks.map((track) => {
       const cells = [];
       const stored = track.sectors.length / width;
       for (let i = 0; i < stored; ++i) {
@@ -103,44 +103,30 @@ class DiskMap {
       for (const f of track.unusual) {
         if (f.kind === 'missingR') cells.push({ kind: 'missing', finding: f, reads: [], stops: [] });
       }
-      return { track, cells, onlyIn: null, elsewhere: [] };
+      return { track, cells, compared: null, elsewhere: [] };
     });
-    const rowOf = (index) => {
-      let row = rows.find((r) => r.track.index === index);
-      if (!row) {
-        row = {
-          track: { index, absent: true, unusual: [], problems: [] }, cells: [], onlyIn: null,
-          elsewhere: [],
-        };
-        rows.push(row);
-        rows.sort((a, b) => a.track.index - b.track.index);
-      }
-      return row;
-    };
     // d88info says which stored sector each read and each stop is: its place
     // in the track, the cells' order.
-    const cellAtPlace = (row, place) => (place ? row.cells[place - 1] : undefined);
     for (const cut of cuts) {
       cut.read.forEach((at, k) => {
-        const cell = cellAtPlace(rowOf(at.track), at.sector);
+        const cell = DiskMap.cellAtPlace(this.rowOf(at.track), at.sector);
         if (cell) cell.reads.push({ file: cut.file, ordinal: k + 1, of: cut.read.length });
       });
       if (!cut.stop) continue;
       const stop = cut.stop;
-      const row = rowOf(stop.track);
-      let cell = cellAtPlace(row, stop.sector);
+      const row = this.rowOf(stop.track, stop.trackName);
+      let cell = DiskMap.cellAtPlace(row, stop.sector);
       if (!cell) {
         cell = { kind: 'stop', reads: [], stops: [] };
         row.cells.push(cell);
       }
       cell.stops.push({ file: cut.file, stop });
     }
-    DiskMap.markDifferences(rows, rowOf, cellAtPlace, image.position, comparison);
-    this.rows = rows;
+    this.markDifferences(image.position, comparison);
     this.colours = DiskMap.colours(cuts);
     // A first look starts where the cuts are: at the first track a cut reads
     // or a run stops on, else at the first track.
-    const first = rows.findIndex((r) => r.cells.some((c) => c.reads.length + c.stops.length > 0));
+    const first = this.rows.findIndex((r) => r.cells.some((c) => c.reads.length + c.stops.length > 0));
     this.focus = { row: Math.max(0, first), cell: 0 };
     this.chosen = false;
     this.layout();
@@ -150,20 +136,42 @@ class DiskMap {
     this.canvas.dataset.image = image.position;
   }
 
+  // The row of a track, made where the image doesn't hold the track, with the
+  // name d88info gives it.
+  rowOf(index, name) {
+    let row = this.rows.find((r) => r.track.index === index);
+    if (!row) {
+      row = {
+        track: { index, name, absent: true, unusual: [], problems: [] }, cells: [], compared: null,
+        elsewhere: [],
+      };
+      this.rows.push(row);
+      this.rows.sort((a, b) => a.track.index - b.track.index);
+    }
+    return row;
+  }
+
+  // The cell of the sector stored at a place of the track, from 1.
+  static cellAtPlace(row, place) {
+    return place && place <= row.cells.length && row.cells[place - 1].kind === 'sector' ?
+      row.cells[place - 1] : undefined;
+  }
+
   // What differs from the other dump, as d88info's comparison says: each
-  // sector this dump holds at its place, a track only one dump holds on its
-  // row, and on its row too each sector only the other dump holds.
-  static markDifferences(rows, rowOf, cellAtPlace, position, comparison) {
+  // sector this dump holds that the map has a cell for, at its place; the
+  // others on their track's row, as does what is so of a track, or of the
+  // image, as a whole.
+  markDifferences(position, comparison) {
     const image = comparison && comparison.images.find((i) => i.position === position);
     if (!image) return;
-    if (image.in !== 'both') {
-      for (const row of rows) row.onlyIn = image.in;
+    if (image.text) {
+      for (const row of this.rows) row.compared = { name: row.track.name, text: image.text };
     }
     for (const track of image.tracks) {
-      const row = rowOf(track.index);
-      if (track.in !== 'both') row.onlyIn = track.in;
+      const row = this.rowOf(track.index, track.name);
+      row.compared = track;
       for (const sector of track.sectors) {
-        const cell = cellAtPlace(row, sector.firstSector);
+        const cell = sector.in === 'second' ? undefined : DiskMap.cellAtPlace(row, sector.firstSector);
         if (cell) cell.differs = sector;
         else row.elsewhere.push(sector);
       }
@@ -208,9 +216,9 @@ class DiskMap {
     this.rows.forEach((row, y) => {
       const top = y * g.row;
       const t = row.track;
-      ctx.fillStyle = row.onlyIn ? DiskMap.kDiffers : t.problems.length > 0 ? '#c62828' : '#37474f';
-      ctx.fillText(t.absent ? `${t.index} not in image` : `${t.index} C${t.cylinder} H${t.side}`, 2,
-        top + g.row / 2);
+      ctx.fillStyle = DiskMap.rowDiffers(row) ? DiskMap.kDiffers :
+        t.problems.length > 0 ? '#c62828' : '#37474f';
+      ctx.fillText(DiskMap.label(row), 2, top + g.row / 2);
       row.cells.forEach((cell, x) => this.paintCell(ctx, cell, DiskMap.kLabel + x * g.cell, top));
       ctx.fillStyle = '#37474f';
       ctx.fillText(DiskMap.rowNote(row), DiskMap.kLabel + row.cells.length * g.cell + 6,
@@ -219,17 +227,22 @@ class DiskMap {
     this.paintFocus(ctx);
   }
 
-  // After a row's cells: the files read from the track, and the runs that
-  // stopped on it with why.
+  // A row's label: its track's name, as d88info names it.
+  static label(row) {
+    return row.track.name;
+  }
+
+  // Whether the comparison says something of the row that no cell of it shows.
+  static rowDiffers(row) {
+    return Boolean(row.compared && row.compared.text) || row.elsewhere.length > 0;
+  }
+
+  // After a row's cells: the files read from the track, the runs that stopped
+  // on it with why, and what the comparison says of the track as a whole.
   static rowNote(row) {
     const read = new Set(row.cells.flatMap((c) => c.reads.map((r) => r.file)));
     const stops = row.cells.flatMap((c) => c.stops.map(({ file, stop }) => `\u00d7 ${file}: ${stop.why}`));
-    const compared = [];
-    if (row.onlyIn) compared.push(`track only in the ${row.onlyIn} dump`);
-    if (row.elsewhere.length > 0) {
-      compared.push(`${row.elsewhere.length} ${row.elsewhere.length === 1 ? 'sector' : 'sectors'} ` +
-        'only in the second dump');
-    }
+    const compared = row.compared && row.compared.text ? [row.compared.text] : [];
     return [...read, ...stops, ...compared].join('  ');
   }
 
@@ -356,9 +369,7 @@ class DiskMap {
     }
     const row = this.rows[at.row];
     const cell = row.cells[at.cell];
-    const t = row.track;
-    const where = t.absent ? `track ${t.index} (not in the image)` :
-      `track ${t.index} (C ${t.cylinder} H ${t.side})`;
+    const where = DiskMap.label(row);
     const parts = [];
     if (cell.kind === 'sector') {
       const { c, h, r, n } = cell.id;
@@ -379,11 +390,11 @@ class DiskMap {
       parts.push(`${where}: no sector`);
     }
     for (const read of cell.reads) parts.push(`read for ${read.file} (${read.ordinal} of ${read.of})`);
-    if (cell.differs) parts.push(`differs from the other dump: ${cell.differs.text}`);
-    if (row.onlyIn) parts.push(`the track is only in the ${row.onlyIn} dump`);
-    for (const s of row.elsewhere) {
-      parts.push(`only in the second dump: C ${s.c} H ${s.h} R ${s.r} N ${s.n}`);
-    }
+    // The comparison's own words for the sector, the track and the sectors
+    // of the track that have no cell.
+    if (cell.differs) parts.push(`${cell.differs.name}: ${cell.differs.text}`);
+    if (row.compared && row.compared.text) parts.push(`${row.compared.name}: ${row.compared.text}`);
+    for (const s of row.elsewhere) parts.push(`${s.name}: ${s.text}`);
     for (const { file, stop } of cell.stops) parts.push(`${file} stopped here: ${stop.text}`);
     this.info.textContent = parts.join('. ') + '.';
   }
@@ -391,7 +402,7 @@ class DiskMap {
 
 DiskMap.kHowToExplore = 'Point at a sector to read its ID, size and marks, or focus the map ' +
   'and move with the arrow keys.';
-DiskMap.kLabel = 118;  // room for a row's track, C and H
+DiskMap.kLabel = 136;  // room for a row's track name
 DiskMap.kNotes = 320;  // room at the least for a row's files and stops
 DiskMap.kFont = '11px monospace';
 DiskMap.kDiffers = '#d81b60';  // what differs from the other dump

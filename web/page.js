@@ -160,6 +160,7 @@ function start(file, program) {
 
 const kStages = {
   reading: 'Reading the file',
+  'reading-other': 'Reading the other dump',
   recognising: 'Looking for the program and campaign disks',
   marlrip: 'Running marlrip',
   quenrip: 'Running quenrip',
@@ -259,8 +260,7 @@ function comparedNames() {
   return `${page.file.name} and ${page.compareWith.name}`;
 }
 
-function showComparison({ status: exit, text, errors, comparison, timing }) {
-  window.lastTiming = timing;
+function showComparison({ status: exit, text, errors, comparison }) {
   appendText($('comparison'), decodeLines(text));
   appendText($('comparison'), decodeLines(errors), 'err');
   $('comparison-box').hidden = false;

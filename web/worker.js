@@ -53,8 +53,6 @@ class Printed {
 
 // One run of the module: the program's command line after its name, with
 // each input file at /in/NAME and /out as the folder programs write into.
-// d88info is given bare names after "--", so that no name is taken as an
-// option.
 async function runModule(program, args, inputs, cwd) {
   const code = await compiled;
   const printed = new Printed();
@@ -114,8 +112,8 @@ function outOfMemory(e) {
     /\bOOM\b|Cannot enlarge memory|Out of memory/i.test(String(e && e.message || e));
 }
 
-// Reads the file in pieces, telling the page how far it got.
-async function readFile(file, id) {
+// Reads the file in pieces, telling the page how far it got at the stage.
+async function readFile(file, id, stage) {
   const bytes = new Uint8Array(file.size);
   const reader = file.stream().getReader();
   let at = 0;
@@ -126,7 +124,7 @@ async function readFile(file, id) {
     if (at + value.length > bytes.length) throw new Error('the file grew while it was read');
     bytes.set(value, at);
     at += value.length;
-    postMessage({ type: 'progress', id, stage: 'reading', done: at, total: file.size });
+    postMessage({ type: 'progress', id, stage, done: at, total: file.size });
   }
   return bytes;
 }
@@ -136,7 +134,7 @@ async function run({ id, file, program }) {
   report = null;
   const stage = (name, done, total) => postMessage({ type: 'progress', id, stage: name, done, total });
   first = null;
-  const input = { name: file.name, bytes: await readFile(file, id) };
+  const input = { name: file.name, bytes: await readFile(file, id, 'reading') };
   const name = input.name;
   // Recognising the disks may make mapping unneeded.
   const steps = program === 'auto' ? 5 : 4;
@@ -146,6 +144,8 @@ async function run({ id, file, program }) {
     stage(what, step++, steps);
   };
   // d88info's whole report on the file, with what the program's cuts find.
+  // d88info is given bare names after "--", so that no name is taken as an
+  // option.
   const mapFor = async (cutter) => {
     const json = await runModule('d88info', ['--json', '--tracks', '--cuts', cutter, '--', name],
       [input], '/in');
@@ -194,20 +194,21 @@ async function run({ id, file, program }) {
 }
 
 // d88info's comparison of the last run's file with another dump, with the
-// run's program's cuts: its text as printed, and its JSON for the map. A
-// second file of the same name is put in a folder of its own.
+// run's program's cuts: its text as printed, and its JSON for the map, both
+// of one comparison. A second file of the same name is put in a folder of its
+// own.
 async function compare({ id, compareId, file, program }) {
   if (id !== current || first === null) return;
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  const bytes = await readFile(file, id, 'reading-other');
   const second = { name: file.name === first.name ? `second/${file.name}` : file.name, bytes };
   const args = ['--compare', '--cuts', program, '--', first.name, second.name];
-  const text = await runModule('d88info', args, [first, second], '/in');
-  const json = await runModule('d88info', ['--json', ...args], [first, second], '/in');
+  const run = await runModule('d88info-compare', args, [first, second], '/in');
   if (id !== current) return;
-  const parsed = text.status === 2 ? null : JSON.parse(new TextDecoder().decode(json.printed.bytes('out')));
+  const json = run.files.find((f) => f.name === 'comparison.json');
+  const parsed = run.status === 2 || !json ? null : JSON.parse(new TextDecoder().decode(json.bytes));
   postMessage({
-    type: 'comparison', id, compareId, status: text.status,
-    text: text.printed.bytes('out'), errors: text.printed.bytes('err'),
+    type: 'comparison', id, compareId, status: run.status,
+    text: run.printed.bytes('out'), errors: run.printed.bytes('err'),
     comparison: parsed && parsed.comparison,
   });
 }
@@ -226,8 +227,7 @@ function image({ id, position }) {
       kSectorFields.forEach((field, j) => { sectors[i * kSectorFields.length + j] = s[field]; });
     });
     transfer.push(sectors.buffer);
-    return { index: t.index, cylinder: t.cylinder, side: t.side, unusual: t.unusual,
-      problems: t.problems, sectors };
+    return { index: t.index, name: t.name, unusual: t.unusual, problems: t.problems, sectors };
   });
   postMessage({ type: 'image', id, position, tracks, sectorFields: kSectorFields }, transfer);
 }

@@ -2,10 +2,12 @@
 // test its programs, into the folder named on its command line: a program
 // disk damaged in each way that stops a run of either cutter, disks that show
 // each mark, each size and the most images, a campaign disk alone, a disk
-// with a Japanese name and the same disk with its own, and the largest
-// crafted worst case of the benchmark.
+// with a Japanese name and the same disk with its own, a one-sided disk and a
+// track longer than a map's cells, each with a copy to compare, and the
+// largest crafted worst case of the benchmark.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "analysis/findings.h"
 #include "bench/bench_disks.h"
@@ -34,6 +36,30 @@ int main(int argc, char** argv) {
         fixture::writeFile(dir / "2dd.d88", disks::ofSize("2DD", 0x10, 160, 16, 1));
         fixture::writeFile(dir / "2hd.d88", disks::ofSize("2HD", 0x20, 154, 8, 3));
         fixture::writeFile(dir / "64-images.d88", disks::manyImages(64));
+        // A one-sided disk, whose tracks are its cylinders, and a copy whose
+        // track 3 R 2 holds other data.
+        std::vector<fixture::Sector> track3 = fixture::standardTrack(3);
+        track3[1].data[0] ^= 0xFF;
+        fixture::writeFile(
+            dir / "one-sided.d88",
+            fixture::Image().media(ImageHeader::kMedia1DD).standardTracks(0, 7).bytes());
+        fixture::writeFile(dir / "one-sided-other.d88", fixture::Image()
+                                                            .media(ImageHeader::kMedia1DD)
+                                                            .standardTracks(0, 7)
+                                                            .track(3, track3)
+                                                            .bytes());
+        // A track of 1,030 sectors, more than a map has cells for, and a copy
+        // whose last sector was read badly and that holds one more after it.
+        std::vector<fixture::Sector> long0;
+        for (int i = 0; i < 1030; ++i) {
+          long0.push_back(fixture::makeSector(0, 0, static_cast<std::uint8_t>(i % 256), 0,
+                                              fixture::Bytes(4, 1)));
+        }
+        std::vector<fixture::Sector> other0 = long0;
+        other0.back().status = 0xB0;
+        other0.push_back(fixture::makeSector(0, 0, 99, 1, fixture::Bytes(4, 2)));
+        fixture::writeFile(dir / "long-track.d88", fixture::Image().track(0, long0).bytes());
+        fixture::writeFile(dir / "long-track-other.d88", fixture::Image().track(0, other0).bytes());
         // The crafted file whose report is the largest: 64 MiB of images
         // that overlap, each run's headers spread 16 KiB apart.
         fixture::writeFile(

@@ -112,7 +112,7 @@ describe('the damaged sample under marlrip', () => {
       'R 5 N 1: no such sector on track 46 (the track holds it with N 2 (512 bytes)).');
     // Track 48 is gone from the table: it gets a row for the stop.
     assert.equal(await keyTo(page, 48, 0),
-      'track 48 (not in the image): no sector. MUS01 stopped here: track 48 ' +
+      'track 48 (C 24 H 0): no sector. MUS01 stopped here: track 48 ' +
       '(C 24 H 0) R 3 N 1: track 48 is not in the image.');
     const stops = await page.texts('#stops li');
     assert.deepEqual(stops, [
@@ -156,8 +156,8 @@ describe('the damaged sample under marlrip', () => {
 test('each stop reason is marked where the run stopped', { timeout: 120_000 }, async (t) => {
   const cases = [
     // MUS00 runs on into track 48 too, and stops first.
-    ['trackAbsent', 48, 0, /^track 48 \(not in the image\): no sector\. MUS00 stopped here: track 48 \(C 24 H 0\) R \d+ N 1: track 48 is not in the image/],
-    ['trackBeyondImage', 48, 0, /^track 48 \(not in the image\): no sector\. MUS00 stopped here: track 48 \(C 24 H 0\) R \d+ N 1: track 48 lies beyond the image/],
+    ['trackAbsent', 48, 0, /^track 48 \(C 24 H 0\): no sector\. MUS00 stopped here: track 48 \(C 24 H 0\) R \d+ N 1: track 48 is not in the image/],
+    ['trackBeyondImage', 48, 0, /^track 48 \(C 24 H 0\): no sector\. MUS00 stopped here: track 48 \(C 24 H 0\) R \d+ N 1: track 48 lies beyond the image/],
     ['trackPastFileEnd', 48, 0, /^track 48 \(C 24 H 0\): no sector\. MUS00 stopped here: track 48 \(C 24 H 0\) R \d+ N 1: track 48 starts past the end of the file/],
     ['noSuchSector', 48, 'End', /^track 48 \(C 24 H 0\): no sector\. MUS01 stopped here: track 48 \(C 24 H 0\) R \d+ N 1: no such sector on track 48/],
     ['shortData', 48, 4, /^track 48 \(C 24 H 0\), sector 5 of 16 stored: C 24 H 0 R 5 N 1, 200 bytes of data\. no marks\. MUS01 stopped here: track 48 \(C 24 H 0\) R \d+ N 1: its data is 200 bytes, fewer than the 256 asked/],

@@ -124,10 +124,12 @@ class DiskMap {
     }
     this.markDifferences(image.position, comparison);
     this.colours = DiskMap.colours(cuts);
-    // A first look starts where the cuts are: at the first track a cut reads
-    // or a run stops on, else at the first track.
-    const first = this.rows.findIndex((r) => r.cells.some((c) => c.reads.length + c.stops.length > 0));
-    this.focus = { row: Math.max(0, first), cell: 0 };
+    // A first look starts at the first track the comparison marks, else where
+    // the cuts are: at the first track a cut reads or a run stops on, else at
+    // the first track.
+    const marked = this.rows.findIndex((r) => DiskMap.rowDiffers(r) || r.cells.some((c) => c.differs));
+    const cut = this.rows.findIndex((r) => r.cells.some((c) => c.reads.length + c.stops.length > 0));
+    this.focus = { row: Math.max(0, marked >= 0 ? marked : cut), cell: 0 };
     this.chosen = false;
     this.layout();
     this.paint();

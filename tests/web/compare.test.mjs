@@ -7,8 +7,8 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  accessibilityViolations, launch, nativeComparison, nativeResults, openPage, runPage, samples,
-  scratch, testDisks, waitForRun,
+  accessibilityViolations, kNearTop, launch, nativeComparison, nativeResults, openPage, rowInView,
+  runPage, samples, scratch, testDisks, waitForRun,
 } from './support.mjs';
 
 let browser;
@@ -66,6 +66,10 @@ test('a second dump is compared as d88info compares them, and marked on the map'
     assert.deepEqual(shown.tracks, image.tracks.filter((track) => track.text)
       .map((track) => `${track.index}:${track.text}`));
     assert.ok(shown.tracks.length > 0 && shown.cells.length > 0);
+    // The map opens on the first track marked, not where the run left it.
+    const firstMarked = Math.min(...image.tracks.map((track) => track.index));
+    assert.notEqual(firstMarked, 45);
+    assert.deepEqual(await rowInView(page, firstMarked), kNearTop);
 
     // A differing cell tells what differs, with both values.
     const [track, place] = shown.cells[0].split(':').map(Number);

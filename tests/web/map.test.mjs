@@ -5,7 +5,9 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { join } from 'node:path';
 
-import { launch, openPage, runPage, samples, testDisks } from './support.mjs';
+import {
+  kNearTop, launch, openPage, rowInView, runPage, samples, testDisks,
+} from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -29,19 +31,6 @@ async function keyTo(page, row, cell) {
 
 const kHowToExplore = 'Point at a sector to read its ID, size and marks, or focus the map and ' +
   'move with the arrow keys.';
-
-// Whether the map's scrolled box shows a track's row whole and near its top:
-// no more than one row down, unless the box is scrolled to its end.
-const kNearTop = { whole: true, nearTop: true };
-function rowInView(page, track) {
-  return page.evaluate((index) => {
-    const box = document.getElementById('map-scroll');
-    const height = page.map.geometry.row;
-    const top = page.map.rows.findIndex((r) => r.track.index === index) * height - box.scrollTop;
-    const atEnd = box.scrollTop >= box.scrollHeight - box.clientHeight - 1;
-    return { whole: top >= 0 && top + height <= box.clientHeight, nearTop: top <= height || atEnd };
-  }, track);
-}
 
 describe('a first look at the map', () => {
   // DRIVER is cut from track 45 on. A 2HD disk's tracks hold 8 sectors of

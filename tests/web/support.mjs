@@ -245,6 +245,19 @@ export async function waitForRun(page, after = 0, timeout = 30_000) {
   return page.evaluate(() => document.body.dataset.state);
 }
 
+// Whether the map's scrolled box shows a track's row whole and near its top:
+// no more than one row down, unless the box is scrolled to its end.
+export const kNearTop = { whole: true, nearTop: true };
+export function rowInView(page, track) {
+  return page.evaluate((index) => {
+    const box = document.getElementById('map-scroll');
+    const height = page.map.geometry.row;
+    const top = page.map.rows.findIndex((r) => r.track.index === index) * height - box.scrollTop;
+    const atEnd = box.scrollTop >= box.scrollHeight - box.clientHeight - 1;
+    return { whole: top >= 0 && top + height <= box.clientHeight, nearTop: top <= height || atEnd };
+  }, track);
+}
+
 // Chooses the file (and the program, when given), then waits for the run.
 export async function runPage(page, file, program) {
   let before = await runNumber(page);

@@ -25,11 +25,19 @@ using Key = std::tuple<std::uint32_t, std::int64_t>;
 // Where each dump holds each key: its place in the dump's track, 0 for none.
 using Places = std::map<Key, std::vector<std::int64_t>>;
 
-// A track written as its sectors' R in stored order: like sectors in a row
-// (same R, same header) make one run of the reader's walk.
+// A track written as its sectors' IDs in stored order, each R, or C above R
+// (0x8001: C 128, R 1); like sectors in a row (same ID, same header) make
+// one run of the reader's walk.
 struct Track {
-  std::vector<std::uint8_t> rs;
+  std::vector<std::uint16_t> ids;
 };
+
+std::uint8_t cOf(std::uint16_t id) {
+  return static_cast<std::uint8_t>(id >> 8);
+}
+std::uint8_t rOf(std::uint16_t id) {
+  return static_cast<std::uint8_t>(id);
+}
 
 class Pairing : public ::testing::Test {
  protected:
@@ -40,8 +48,8 @@ class Pairing : public ::testing::Test {
     std::vector<const analysis::TrackRuns*> walked;
     for (std::size_t d = 0; d < tracks.size(); ++d) {
       std::vector<fixture::Sector> sectors;
-      for (const std::uint8_t r : tracks[d].rs) {
-        sectors.push_back(fixture::makeSector(0, 0, r, 0, Bytes(128, r)));
+      for (const std::uint16_t id : tracks[d].ids) {
+        sectors.push_back(fixture::makeSector(cOf(id), 0, rOf(id), 0, Bytes(128, rOf(id))));
       }
       const std::string name = "dump" + std::to_string(d) + ".d88";
       dir.write(name, fixture::Image().track(0, sectors).bytes());
@@ -80,8 +88,9 @@ class Pairing : public ::testing::Test {
     Places places;
     for (std::size_t d = 0; d < tracks.size(); ++d) {
       std::map<std::uint32_t, std::int64_t> seen;
-      for (std::size_t i = 0; i < tracks[d].rs.size(); ++i) {
-        const std::uint32_t id = std::uint32_t{tracks[d].rs[i]} << 8;
+      for (std::size_t i = 0; i < tracks[d].ids.size(); ++i) {
+        const std::uint16_t sector = tracks[d].ids[i];
+        const std::uint32_t id = std::uint32_t{cOf(sector)} << 24 | std::uint32_t{rOf(sector)} << 8;
         std::vector<std::int64_t>& held = places[{id, ++seen[id]}];
         held.resize(tracks.size(), 0);
         held[d] = static_cast<std::int64_t>(i) + 1;
@@ -101,7 +110,7 @@ class Pairing : public ::testing::Test {
             << "dump " << d;
         next += pairing.stretches()[s].length;
       }
-      EXPECT_EQ(next - 1, static_cast<std::int64_t>(tracks[d].rs.size())) << "dump " << d;
+      EXPECT_EQ(next - 1, static_cast<std::int64_t>(tracks[d].ids.size())) << "dump " << d;
     }
   }
 
@@ -127,6 +136,8 @@ TEST_F(Pairing, PairsEachSectorByIdAndOccurrence) {
       {"a dump that holds nothing", {{{1, 1, 2}}, {{}}, {{2, 2}}}},
       {"three dumps cut differently",
        {{{1, 1, 1, 1, 1, 1}}, {{1, 1, 5, 1, 1, 1, 1}}, {{1, 1, 1, 6, 1, 1, 1, 1, 1}}}},
+      {"IDs whose C differs in its highest bit alone",
+       {{{1, 0x8001, 1, 0x8001}}, {{0x8001, 1, 1, 0x8001}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,8 +155,8 @@ TEST_F(Pairing, FollowsTheRuleOnAnyTracks) {
     for (Track& track : tracks) {
       const auto runs = random() % 6;
       for (std::uint32_t k = 0; k < runs; ++k) {
-        track.rs.insert(track.rs.end(), 1 + random() % 4,
-                        static_cast<std::uint8_t>(1 + random() % 3));
+        track.ids.insert(track.ids.end(), 1 + random() % 4,
+                         static_cast<std::uint16_t>(1 + random() % 3));
       }
     }
     SCOPED_TRACE("round " + std::to_string(round));
@@ -158,7 +169,7 @@ TEST_F(Pairing, FollowsTheRuleOnAnyTracks) {
 // A run pairs with a like run in one stretch, however long: the pairing of
 // long runs costs what the runs do.
 TEST_F(Pairing, LikeRunsPairInOneStretch) {
-  const Track run{std::vector<std::uint8_t>(300, 7)};
+  const Track run{std::vector<std::uint16_t>(300, 7)};
   pair({run, run, run});
   ASSERT_EQ(pairing.stretches().size(), 1u);
   EXPECT_EQ(pairing.stretches()[0].length, 300);

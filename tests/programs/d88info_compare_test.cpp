@@ -304,6 +304,22 @@ TEST_F(Compare, AFileThatEndsInsideASectorDiffersFromAWholeOne) {
       << only.out;
 }
 
+// Like sectors in a row that only one dump holds, its file ending inside the
+// second of them: each says what its file holds of it.
+TEST_F(Compare, LikeSectorsOnlyOneDumpHoldsSayWhatTheFileHolds) {
+  std::vector<Sector> track = fixture::standardTrack(0, 1, 2);
+  for (int i = 0; i < 2; ++i) track.push_back(fixture::makeSector(0, 0, 9, 1, Bytes(256, 0x33)));
+  const Bytes whole = Image().track(0, track).bytes();
+  dir.write("a.d88", fixture::firstBytes(whole, whole.size() - 56));
+  dir.write("b.d88", Image().track(0, fixture::standardTrack(0, 1, 2)).bytes());
+  const auto text = run({"--compare", "a.d88", "b.d88"});
+  EXPECT_NE(text.out.find("  track 0 (C 0 H 0) R 9 N 1: only in the first\n"
+                          "  track 0 (C 0 H 0) R 9 N 1, the 2nd with this ID: only in the first "
+                          "(the file holds 200 of its 256 bytes)\n"),
+            std::string::npos)
+      << text.out;
+}
+
 // Like sectors in a row at the same places in both files: the one whose data
 // differs is named by its place among them.
 TEST_F(Compare, ASectorAmongLikeOnesIsNamedByItsOccurrence) {

@@ -151,10 +151,11 @@ void writeCounts(analysis::JsonWriter& json, const Counts& counts) {
   json.end();
 }
 
-void writeSector(analysis::JsonWriter& json, const MergedSector& s,
-                 const std::vector<std::string>& dumps) {
+void writeSector(analysis::JsonWriter& json, const MergedImage& image, std::int32_t track,
+                 const MergedSector& s, const std::vector<std::string>& dumps) {
   json.beginObject();
   writeSectorId(json, s.id, s.occurrence);
+  json.string("name", sectorName(image, track, s));
   json.number("sector", s.place);
   json.string("outcome", outcomeWord(s.outcome));
   json.number("from", static_cast<std::int64_t>(s.from) + 1);
@@ -183,7 +184,7 @@ void writeImage(analysis::JsonWriter& json, const MergedImage& image,
     json.beginObject();
     json.number("index", track.index);
     json.beginArray("sectors");
-    for (const MergedSector& s : track.sectors) writeSector(json, s, dumps);
+    for (const MergedSector& s : track.sectors) writeSector(json, image, track.index, s, dumps);
     json.end();
     json.number("leftOut", track.leftOut());
     json.end();
@@ -308,6 +309,7 @@ void writeMergeJson(analysis::JsonWriter& json, const std::vector<std::string>& 
       for (const CutFile& fromDump : file.dumps) json.string({}, fileStateWord(fromDump.state));
       json.end();
       json.string("merged", fileStateWord(file.merged.state));
+      json.string("mergedText", fileText(file.merged, "the merged image"));
       json.end();
     }
     json.end();

@@ -151,7 +151,13 @@ bool replaceWith(const std::string& output, std::span<const std::uint8_t> bytes)
 // The one reader of each dump: each is too large for a stack.
 std::vector<std::unique_ptr<DiskImage>> readers;
 
-int merge(const Options& options, const Sink& out, const Sink& err, bool& wroteFile) {
+// With `alsoJson`, the text goes to `out` and the JSON document to `alsoJson`,
+// both of the one merge.
+int merge(const Options& options, const Sink& out, const Sink& err, bool& wroteFile,
+          const Sink* alsoJson) {
+  const Sink& jsonOut = alsoJson != nullptr ? *alsoJson : out;
+  const bool json = options.json || alsoJson != nullptr;
+  const bool text = !options.json;
   const auto fail = [&](const std::string& message) {
     err("d88merge: " + message + "\n", TextEncoding::utf8);
     return kNothingWritten;
@@ -175,9 +181,9 @@ int merge(const Options& options, const Sink& out, const Sink& err, bool& wroteF
   const dumps::Merge merged = dumps::mergeDumps(opened);
   // Where nothing is written, a script still gets its document, with no output.
   const auto failAfterMerge = [&](const std::string& message) {
-    if (options.json) {
-      analysis::JsonWriter json(out);
-      dumps::writeMergeJson(json, options.dumps, std::nullopt, merged, std::nullopt);
+    if (json) {
+      analysis::JsonWriter writer(jsonOut);
+      dumps::writeMergeJson(writer, options.dumps, std::nullopt, merged, std::nullopt);
     }
     return fail(message);
   };
@@ -207,23 +213,24 @@ int merge(const Options& options, const Sink& out, const Sink& err, bool& wroteF
     written.open(nullptr);
   }
   for (DiskImage* reader : opened) reader->open(nullptr);
-  if (options.json) {
-    analysis::JsonWriter json(out);
-    dumps::writeMergeJson(json, options.dumps, output, merged, cuts);
-  } else {
-    dumps::writeMergeText(options.dumps, output, merged, cuts, out);
+  if (json) {
+    analysis::JsonWriter writer(jsonOut);
+    dumps::writeMergeJson(writer, options.dumps, output, merged, cuts);
   }
+  if (text) dumps::writeMergeText(options.dumps, output, merged, cuts, out);
   return merged.clean() ? 0 : kMergedWithFaults;
 }
 
 }  // namespace
 
-int runD88merge(int argc, const char* const* argv, const Sink& out, const Sink& err,
-                bool* wroteFile) {
+namespace {
+
+int run(int argc, const char* const* argv, const Sink& out, const Sink& err, bool* wroteFile,
+        const Sink* alsoJson) {
   bool wrote = false;
   if (wroteFile != nullptr) *wroteFile = false;
   Options options;
-  if (!parseCommandLine(argc, argv, options)) {
+  if (!parseCommandLine(argc, argv, options) || (alsoJson != nullptr && options.json)) {
     err(options.complaint + kUsage, TextEncoding::utf8);
     return kNothingWritten;
   }
@@ -235,9 +242,21 @@ int runD88merge(int argc, const char* const* argv, const Sink& out, const Sink& 
     out("d88merge " RIP_VERSION "\n", TextEncoding::utf8);
     return 0;
   }
-  const int status = merge(options, out, err, wrote);
+  const int status = merge(options, out, err, wrote, alsoJson);
   if (wroteFile != nullptr) *wroteFile = wrote;
   return status;
+}
+
+}  // namespace
+
+int runD88merge(int argc, const char* const* argv, const Sink& out, const Sink& err,
+                bool* wroteFile) {
+  return run(argc, argv, out, err, wroteFile, nullptr);
+}
+
+int runD88mergeReporting(int argc, const char* const* argv, const Sink& text, const Sink& json,
+                         const Sink& err) {
+  return run(argc, argv, text, err, nullptr, &json);
 }
 
 int runD88mergeOnStandardStreams(int argc, const char* const* argv, bool& wroteFile) {

@@ -11,3 +11,9 @@ int runD88merge(int argc, const char* const* argv, const analysis::Sink& out,
 // The same on the process's standard output and error, as the console program
 // runs it. `wroteFile` tells whether the run wrote the merged file.
 int runD88mergeOnStandardStreams(int argc, const char* const* argv, bool& wroteFile);
+
+// d88merge's command line, without --json: the text goes to text and the JSON
+// document to json, both of the one merge, for a page that shows the one and
+// draws the other.
+int runD88mergeReporting(int argc, const char* const* argv, const analysis::Sink& text,
+                         const analysis::Sink& json, const analysis::Sink& err);

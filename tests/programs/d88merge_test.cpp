@@ -393,12 +393,14 @@ TEST_F(D88merge, TheJsonDocument) {
       "counts": {"sectors": 3, "agreed": 1, "repaired": 1, "added": 1, "conflict": 0, "damaged": 0},
       "differentDisks": false,
       "images": [{"position": 1, "header": [], "tracks": [{"index": 0, "sectors": [
-        {"c": 0, "h": 0, "r": 2, "n": 1, "occurrence": 1, "sector": 2, "outcome": "repaired",
+        {"c": 0, "h": 0, "r": 2, "n": 1, "occurrence": 1, "name": "track 0 (C 0 H 0) R 2",
+         "sector": 2, "outcome": "repaired",
          "from": 2,
          "status": [176, 0],
          "text": "repaired from b.d88 (a.d88: 0xB0 (CRC error in the data field))"
 },
-        {"c": 0, "h": 0, "r": 3, "n": 1, "occurrence": 1, "sector": 3, "outcome": "added",
+        {"c": 0, "h": 0, "r": 3, "n": 1, "occurrence": 1, "name": "track 0 (C 0 H 0) R 3",
+         "sector": 3, "outcome": "added",
          "from": 2,
          "status": [null, 0], "text": "added from b.d88 (a.d88: no such sector)"}],
         "leftOut": 0
@@ -443,9 +445,12 @@ TEST_F(D88merge, CutsTellWhichFilesTheMergeMakesWhole) {
             "MUS01: not written from a.d88, whole in b.d88; whole in the merged image\n");
   const RunResult json = merge(dumps, {"--json", "--cuts", "marlrip"});
   EXPECT_EQ(Json::parse(json.out)["merge"]["cuts"], Json::parse(R"([
-      {"program": "marlrip", "file": "DRIVER", "dumps": ["whole", "damaged"], "merged": "whole"},
-      {"program": "marlrip", "file": "MUS00", "dumps": ["damaged", "whole"], "merged": "whole"},
-      {"program": "marlrip", "file": "MUS01", "dumps": ["absent", "whole"], "merged": "whole"}])"));
+      {"program": "marlrip", "file": "DRIVER", "dumps": ["whole", "damaged"], "merged": "whole",
+       "mergedText": "whole in the merged image"},
+      {"program": "marlrip", "file": "MUS00", "dumps": ["damaged", "whole"], "merged": "whole",
+       "mergedText": "whole in the merged image"},
+      {"program": "marlrip", "file": "MUS01", "dumps": ["absent", "whole"], "merged": "whole",
+       "mergedText": "whole in the merged image"}])"));
   // A merge that can't mend a file says so.
   const RunResult still = merge({dumps[0], dumps[0]}, {"--cuts", "marlrip"});
   EXPECT_NE(still.out.find("MUS01: not written from a.d88, not written from a.d88; not written "

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "programs/d88info_run.h"
+#include "programs/d88merge_run.h"
 #include "programs/programs.h"
 #include "tests/programs/program_test_support.h"
 
@@ -123,6 +124,46 @@ TEST_F(ProgramRuns, AComparisonGivesItsTextAndItsJsonAtOnce) {
     EXPECT_TRUE(text.starts_with("d88info: ") || text.starts_with("Usage")) << text;
     EXPECT_EQ(json, "");
   }
+}
+
+// A page's merge: the text and the JSON of one merge, each as d88merge prints
+// it alone, where it writes and where it refuses; and --json refused.
+TEST_F(ProgramRuns, AMergeGivesItsTextAndItsJsonAtOnce) {
+  dir.write("a.d88", fixture::Image().standardTracks(0, 3).bytes());
+  dir.write("b.d88", fixture::Image().standardTracks(1, 4).bytes());
+  dir.write("none.d88", std::vector<std::uint8_t>(16, 0));
+  const auto capture = [](std::string& into) {
+    return [&into](std::string_view t, TextEncoding) { into.append(t); };
+  };
+  const auto alone = [&](std::vector<const char*> args, std::string& out, std::string& err) {
+    args.insert(args.begin(), "d88merge");
+    return runD88merge(static_cast<int>(args.size()), args.data(), capture(out), capture(err));
+  };
+  for (const std::vector<const char*>& args : std::vector<std::vector<const char*>>{
+           {"--cuts", "marlrip", "-o", "m.d88", "--", "a.d88", "b.d88"},
+           {"-o", "m.d88", "none.d88", "none.d88"}}) {
+    std::vector<const char*> withName = args;
+    withName.insert(withName.begin(), "d88merge");
+    std::string text, json, err;
+    const int status = runD88mergeReporting(static_cast<int>(withName.size()), withName.data(),
+                                            capture(text), capture(json), capture(err));
+    std::string aloneText, aloneJson, aloneErr, jsonErr;
+    EXPECT_EQ(alone(args, aloneText, aloneErr), status);
+    std::vector<const char*> asJson = args;
+    asJson.insert(asJson.begin(), "--json");
+    EXPECT_EQ(alone(asJson, aloneJson, jsonErr), status);
+    EXPECT_EQ(text, aloneText);
+    EXPECT_EQ(json, aloneJson);
+    EXPECT_EQ(err, aloneErr);
+    EXPECT_NE(json, "");
+  }
+  std::string text, json, err;
+  const std::vector<const char*> asked{"d88merge", "--json", "a.d88", "b.d88"};
+  EXPECT_EQ(runD88mergeReporting(static_cast<int>(asked.size()), asked.data(), capture(text),
+                                 capture(json), capture(err)),
+            2);
+  EXPECT_TRUE(err.starts_with("Usage")) << err;
+  EXPECT_EQ(text + json, "");
 }
 
 }  // namespace

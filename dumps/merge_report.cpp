@@ -32,10 +32,11 @@ std::string fromEach(const Merge& merge, Outcome outcome, const char* word,
   return sources.empty() ? text : text + " (" + joined(sources, ", ") + ")";
 }
 
-std::string summary(std::string_view output, const Merge& merge,
-                    const std::vector<std::string>& dumps) {
-  return std::string(output) + " written: " + plural(merge.counts.sectors, "sector", "sectors") +
-         ", " + fromEach(merge, Outcome::repaired, "repaired", dumps) + ", " +
+// "1281 sectors, 2 repaired (1 from a.d88, 1 from b.d88), 171 added from b.d88,
+// 0 conflicts, 0 still damaged"
+std::string countsText(const Merge& merge, const std::vector<std::string>& dumps) {
+  return plural(merge.counts.sectors, "sector", "sectors") + ", " +
+         fromEach(merge, Outcome::repaired, "repaired", dumps) + ", " +
          fromEach(merge, Outcome::added, "added", dumps) + ", " +
          plural(merge.counts[Outcome::conflict], "conflict", "conflicts") + ", " +
          number(merge.counts[Outcome::damaged]) + " still damaged";
@@ -268,7 +269,7 @@ std::string sectorText(const MergedSector& s, const std::vector<std::string>& du
 void writeMergeText(const std::vector<std::string>& dumps, std::string_view output,
                     const Merge& merge, const std::optional<CutsReport>& cuts,
                     const analysis::Sink& out) {
-  out(summary(output, merge, dumps) + "\n", TextEncoding::utf8);
+  out(std::string(output) + " written: " + countsText(merge, dumps) + "\n", TextEncoding::utf8);
   if (merge.looksLikeDifferentDisks()) {
     out("most sectors that several dumps hold good are in conflict: these look like dumps of "
         "different disks\n",
@@ -295,6 +296,7 @@ void writeMergeJson(analysis::JsonWriter& json, const std::vector<std::string>& 
     json.null("output");
   }
   writeCounts(json, merge.counts);
+  json.string("text", countsText(merge, dumps));
   json.boolean("differentDisks", merge.looksLikeDifferentDisks());
   json.beginArray("images");
   for (const MergedImage& image : merge.images) writeImage(json, image, dumps);

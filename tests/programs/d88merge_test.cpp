@@ -391,6 +391,7 @@ TEST_F(D88merge, TheJsonDocument) {
   EXPECT_EQ(document, Json::parse(R"json({"format": "d88merge-1", "merge": {
       "dumps": ["a.d88", "b.d88"], "output": "merged.d88",
       "counts": {"sectors": 3, "agreed": 1, "repaired": 1, "added": 1, "conflict": 0, "damaged": 0},
+      "text": "3 sectors, 1 repaired from b.d88, 1 added from b.d88, 0 conflicts, 0 still damaged",
       "differentDisks": false,
       "images": [{"position": 1, "header": [], "tracks": [{"index": 0, "sectors": [
         {"c": 0, "h": 0, "r": 2, "n": 1, "occurrence": 1, "name": "track 0 (C 0 H 0) R 2",

@@ -77,7 +77,7 @@ foreach(browser chromium firefox)
   if(browser STREQUAL "firefox")
     set(prefix web.firefox.)
   endif()
-  foreach(suite cuts page map compare)
+  foreach(suite cuts page map compare merge)
     add_test(NAME ${prefix}${suite}
       COMMAND ${CMAKE_COMMAND} -E env ${web_env} RIP_BROWSER=${browser}
         ${RIP_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/web/${suite}.test.mjs

@@ -42,8 +42,9 @@ class DiskMap {
     return colours;
   }
 
-  // With `compared`, the item for what differs from the other dump.
-  static legend(list, cuts, compared) {
+  // With `marks` 'compared', the item for what differs from the other dump;
+  // with 'merged', those for where the merge took sectors from.
+  static legend(list, cuts, marks) {
     const entries = [
       ['sector', DiskMap.kFill.normal, 'a sector'],
       ['other-size', DiskMap.kFill.otherSize, 'another size than the track asks for'],
@@ -56,7 +57,12 @@ class DiskMap {
     for (const [file, colour] of DiskMap.colours(cuts)) {
       entries.push(['cut', colour, `read for ${file}`]);
     }
-    if (compared) entries.push(['differs', DiskMap.kDiffers, 'differs from the other dump']);
+    if (marks === 'compared') entries.push(['differs', DiskMap.kDiffers, 'differs from the other dump']);
+    if (marks === 'merged') {
+      for (const [outcome, { colour, text }] of Object.entries(DiskMap.kOutcomes)) {
+        entries.push([outcome, colour, text]);
+      }
+    }
     list.replaceChildren(...entries.map(([kind, colour, text]) => {
       const item = document.createElement('li');
       item.dataset.kind = kind;
@@ -81,8 +87,9 @@ class DiskMap {
 
   // Lays out the image's rows: its tracks with their sectors, the R numbers
   // missing from them, and the places where runs stopped outside any sector;
-  // with a comparison, what differs from the other dump.
-  draw(image, allCuts, comparison) {
+  // with a comparison, what differs from the other dump; with a merge (the
+  // image is the merged one), where its sectors came from.
+  draw(image, allCuts, { comparison, merge } = {}) {
     const cuts = allCuts.filter((c) => c.image === image.position);
     const fields = image.sectorFields;
     const field = (name) => fields.indexOf(name);
@@ -123,11 +130,13 @@ class DiskMap {
       cell.stops.push({ file: cut.file, stop });
     }
     this.markDifferences(image.position, comparison);
+    this.markMerge(image.position, merge);
     this.colours = DiskMap.colours(cuts);
-    // A first look starts at the first track the comparison marks, else where
-    // the cuts are: at the first track a cut reads or a run stops on, else at
-    // the first track.
-    const marked = this.rows.findIndex((r) => DiskMap.rowDiffers(r) || r.cells.some((c) => c.differs));
+    // A first look starts at the first track the comparison or the merge
+    // marks, else where the cuts are: at the first track a cut reads or a run
+    // stops on, else at the first track.
+    const marked = this.rows.findIndex((r) => DiskMap.rowDiffers(r) ||
+      r.cells.some((c) => c.differs || c.merged));
     const cut = this.rows.findIndex((r) => r.cells.some((c) => c.reads.length + c.stops.length > 0));
     this.focus = { row: Math.max(0, marked >= 0 ? marked : cut), cell: 0 };
     this.chosen = false;
@@ -175,6 +184,22 @@ class DiskMap {
       for (const sector of track.sectors) {
         const cell = sector.in === 'second' ? undefined : DiskMap.cellAtPlace(row, sector.firstSector);
         if (cell) cell.differs = sector;
+        else row.elsewhere.push(sector);
+      }
+    }
+  }
+
+  // Where the merge took each sector it didn't find alike in every dump, as
+  // d88merge says: on the sector's cell at its place in the merged track, or
+  // on its track's row where the map has no cell for it.
+  markMerge(position, merge) {
+    const image = merge && merge.images.find((i) => i.position === position);
+    if (!image) return;
+    for (const track of image.tracks) {
+      const row = this.rowOf(track.index);
+      for (const sector of track.sectors) {
+        const cell = DiskMap.cellAtPlace(row, sector.sector);
+        if (cell) cell.merged = sector;
         else row.elsewhere.push(sector);
       }
     }
@@ -264,8 +289,10 @@ class DiskMap {
       ctx.fillStyle = this.colours.get(cell.reads[0].file);
       ctx.fillRect(left, top + 1 + h * 0.55, w, h * 0.45);
     }
-    if (cell.differs) {
-      ctx.strokeStyle = DiskMap.kDiffers;
+    const marked = cell.differs ? DiskMap.kDiffers :
+      cell.merged ? DiskMap.kOutcomes[cell.merged.outcome].colour : null;
+    if (marked) {
+      ctx.strokeStyle = marked;
       ctx.lineWidth = 3;
       ctx.strokeRect(left + 1.5, top + 2.5, w - 3, h - 3);
       ctx.lineWidth = 1;
@@ -394,7 +421,9 @@ class DiskMap {
     for (const read of cell.reads) parts.push(`read for ${read.file} (${read.ordinal} of ${read.of})`);
     // The comparison's own words for the sector, the track and the sectors
     // of the track that have no cell.
-    if (cell.differs) parts.push(`${cell.differs.name}: ${cell.differs.text}`);
+    for (const said of [cell.differs, cell.merged]) {
+      if (said) parts.push(`${said.name}: ${said.text}`);
+    }
     if (row.compared && row.compared.text) parts.push(`${row.compared.name}: ${row.compared.text}`);
     for (const s of row.elsewhere) parts.push(`${s.name}: ${s.text}`);
     for (const { file, stop } of cell.stops) parts.push(`${file} stopped here: ${stop.text}`);
@@ -408,6 +437,13 @@ DiskMap.kLabel = 136;  // room for a row's track name
 DiskMap.kNotes = 320;  // room at the least for a row's files and stops
 DiskMap.kFont = '11px monospace';
 DiskMap.kDiffers = '#d81b60';  // what differs from the other dump
+// The merge's outcomes other than "agreed", as d88merge names them.
+DiskMap.kOutcomes = {
+  repaired: { colour: '#2e7d32', text: 'repaired: a good copy in place of a damaged one' },
+  added: { colour: '#1565c0', text: 'added: a sector not every dump holds' },
+  conflict: { colour: '#c51162', text: 'conflict: good copies that differ' },
+  damaged: { colour: '#4a148c', text: 'still damaged: no good copy' },
+};
 DiskMap.kFill = {
   normal: '#cfd8dc',
   otherSize: '#ffb74d',

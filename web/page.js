@@ -39,6 +39,9 @@ const page = {
   comparison: null,    // d88info's comparison of that run's file with another dump
   compareWith: null,   // the other dump
   measureComparison: false,  // whether the map is yet to show the comparison
+  result: null,        // what the run sent: its files and images, which a merge's replace
+  merge: null,         // d88merge's report of the merge of the two dumps, once shown
+  measureMerge: false,  // whether the map is yet to show the merge
   urls: [],            // the download links' object URLs, released with them
   map: new DiskMap($('map'), $('cell-info')),
   cuts: [],
@@ -64,7 +67,8 @@ function startWorker() {
     else if (data.type === 'comparison') showComparison(data);
     else if (data.type === 'compare-error') {
       failComparison(`${comparedNames()}: the comparison failed: ${data.message}`);
-    }
+    } else if (data.type === 'merge') showMerge(data);
+    else if (data.type === 'merge-error') failMerge(`${comparedNames()}: the merge failed: ${data.message}`);
   };
   page.worker.onerror = (event) => {
     event.preventDefault();
@@ -105,14 +109,20 @@ function choose(program) {
   document.querySelector(`input[name="program"][value="${program}"]`).checked = true;
 }
 
-function clearResults() {
+// The list of files, the image list, the legend and the stops: those of a
+// file the run's program cut.
+function clearFiles() {
   for (const url of page.urls) URL.revokeObjectURL(url);
   page.urls = [];
   page.cuts = [];
+  for (const id of ['downloads', 'image', 'legend', 'stops']) $(id).replaceChildren();
+}
+
+function clearResults() {
+  clearFiles();
+  page.result = null;
   $('results').hidden = true;
-  for (const id of ['downloads', 'messages', 'diagnosis', 'listing', 'image', 'legend', 'stops']) {
-    $(id).replaceChildren();
-  }
+  for (const id of ['messages', 'diagnosis', 'listing']) $(id).replaceChildren();
   $('program-note').textContent = '';
   page.map.clear();
   clearComparison();
@@ -124,6 +134,16 @@ function clearComparison() {
   delete document.body.dataset.compare;
   $('comparison').replaceChildren();
   $('comparison-box').hidden = true;
+  clearMerge();
+}
+
+function clearMerge() {
+  page.merge = null;
+  page.measureMerge = false;
+  delete document.body.dataset.merge;
+  $('merge').replaceChildren();
+  $('merge-box').hidden = true;
+  $('merge-button').disabled = true;
 }
 
 // The files chosen or dropped together, as one D88 file: their bytes one
@@ -167,6 +187,7 @@ const kStages = {
   explaining: 'Explaining the cuts',
   listing: 'Listing the images',
   mapping: 'Mapping the disk',
+  merging: 'Merging the two dumps',
 };
 
 function showProgress({ stage, done, total }) {
@@ -209,33 +230,42 @@ function baseName(fileName) {
   return fileName.replace(/\.[^.]*$/, '') || fileName;
 }
 
+function sizeText(bytes) {
+  return `${bytes.length.toLocaleString('en')} bytes`;
+}
+
+// The files the program cut from a file, its images and its cuts' legend;
+// `said` gives what is said of a file beyond its name and size, if anything.
+function showFiles({ files, zip, images, cuts }, from, said = () => '') {
+  clearFiles();
+  for (const f of files) download(f.name, f.bytes, `${f.name} (${sizeText(f.bytes)})${said(f)}`);
+  if (zip) {
+    download(`${baseName(from)}-${page.program}.zip`, zip, `All ${files.length} files in one zip`);
+  }
+  if (files.length === 0) {
+    const item = document.createElement('li');
+    item.textContent = `${page.program} wrote no file.`;
+    $('downloads').append(item);
+  }
+  page.cuts = cuts;
+  showImages(images, cuts);
+}
+
 function showResult(result) {
   choose(result.program);
   page.program = result.program;
+  page.result = result;
   if (result.recognised) {
     $('program-note').textContent = 'quenrip was chosen: the file holds its program or campaign disk.';
   }
   for (const segment of result.messages) {
     appendText($('messages'), shiftJis.decode(segment.bytes), segment.stream);
   }
-  for (const f of result.files) {
-    download(f.name, f.bytes, `${f.name} (${f.bytes.length.toLocaleString('en')} bytes)`);
-  }
-  if (result.zip) {
-    download(`${baseName(page.file.name)}-${result.program}.zip`, result.zip,
-      `All ${result.files.length} files in one zip`);
-  }
-  if (result.files.length === 0) {
-    const item = document.createElement('li');
-    item.textContent = `${result.program} wrote no file.`;
-    $('downloads').append(item);
-  }
+  showFiles(result, page.file.name);
   appendText($('diagnosis'), decodeLines(result.diagnosis));
   appendText($('diagnosis'), decodeLines(result.diagnosisErrors), 'err');
   appendText($('listing'), decodeLines(result.listing));
   appendText($('listing'), decodeLines(result.listingErrors), 'err');
-  page.cuts = result.cuts;
-  showImages(result.images, result.cuts);
   $('results').hidden = false;
   status(aboutTheFile(`${result.program} finished with exit status ${result.status}.`));
   setState('done');
@@ -245,6 +275,8 @@ function showResult(result) {
 // Compares the run's file with another dump, with the run's program's cuts.
 function startComparison(file) {
   if (document.body.dataset.state !== 'done') return;
+  // The run's own files and map come back in place of a merge's.
+  const merged = page.merge !== null;
   clearComparison();
   document.body.dataset.compare = 'running';
   page.compareWith = file;
@@ -254,6 +286,8 @@ function startComparison(file) {
   page.worker.postMessage({
     type: 'compare', id: page.run, compareId: page.compareRun, file, program: page.program,
   });
+  // After the worker has turned back to the run's file.
+  if (merged) showFiles(page.result, page.file.name);
 }
 
 function comparedNames() {
@@ -270,10 +304,56 @@ function showComparison({ status: exit, text, errors, comparison }) {
     return;
   }
   page.comparison = comparison;
-  DiskMap.legend($('legend'), page.cuts, true);
+  DiskMap.legend($('legend'), page.cuts, 'compared');
   askForImage();
   status(`${names}: ${comparison.same ? 'the same' : 'they differ'} (d88info exit status ${exit}).`);
   document.body.dataset.compare = 'done';
+  $('merge-button').disabled = false;
+}
+
+// Merges the run's file with the dump it was compared with, and cuts the
+// run's program's files again from the merged image.
+function startMerge() {
+  if (document.body.dataset.compare !== 'done' || document.body.dataset.merge) return;
+  document.body.dataset.merge = 'running';
+  $('merge-button').disabled = true;
+  performance.mark('d88rip: merge');
+  page.measureMerge = true;
+  status(`Merging ${comparedNames()}`, null);
+  page.worker.postMessage({
+    type: 'merge', id: page.run, compareId: page.compareRun, program: page.program,
+  });
+}
+
+// d88merge's text; where it wrote the merged image, that image in place of
+// the run's file: its download and the files cut from it, each with what
+// d88merge says of it, and its map with where each sector came from.
+function showMerge({ status: exit, text, errors, merge, merged, files, zip, images, cuts }) {
+  appendText($('merge'), decodeLines(text));
+  appendText($('merge'), decodeLines(errors), 'err');
+  $('merge-box').hidden = false;
+  const names = comparedNames();
+  if (!merged) {
+    page.measureMerge = false;
+    failMerge(`${names} could not be merged (d88merge exit status ${exit}).`);
+    return;
+  }
+  page.merge = merge;
+  const health = new Map((merge.cuts || []).map((cut) => [cut.file, cut.mergedText]));
+  showFiles({ files, zip, images, cuts }, merged.name,
+    (f) => (health.has(f.name) ? `: ${health.get(f.name)}` : ''));
+  download(merged.name, merged.bytes, `${merged.name} (${sizeText(merged.bytes)}): ${merge.text}`);
+  $('downloads').prepend($('downloads').lastElementChild);
+  DiskMap.legend($('legend'), cuts, 'merged');
+  const whole = (merge.cuts || []).map((cut) => `${cut.file}: ${cut.mergedText}`);
+  status(`${names}: ${merged.name} written: ${merge.text}` +
+    `${whole.length > 0 ? '; ' + whole.join('; ') : ''} (d88merge exit status ${exit}).`);
+  document.body.dataset.merge = 'done';
+}
+
+function failMerge(text) {
+  status(text);
+  document.body.dataset.merge = 'error';
 }
 
 function failComparison(text) {
@@ -305,12 +385,18 @@ function hexBytes(hex) {
 }
 
 // The user timings a benchmark reads: from choosing a file to its downloads,
-// and from choosing another dump to the map marked with what differs.
+// from choosing another dump to the map marked with what differs, and from
+// asking for the merge to the map marked with where sectors came from.
 function drawImage(image) {
-  page.map.draw(image, page.cuts, page.comparison);
+  page.map.draw(image, page.cuts, page.merge ? { merge: page.merge } :
+    { comparison: page.comparison });
   if (page.comparison && page.measureComparison) {
     page.measureComparison = false;
     performance.measure('d88rip: comparison', 'd88rip: comparison');
+  }
+  if (page.merge && page.measureMerge) {
+    page.measureMerge = false;
+    performance.measure('d88rip: merge', 'd88rip: merge');
   }
 }
 
@@ -319,6 +405,7 @@ function askForImage() {
 }
 
 $('image').addEventListener('change', askForImage);
+$('merge-button').addEventListener('click', startMerge);
 $('compare-file').addEventListener('change', () => {
   const file = $('compare-file').files[0];
   $('compare-file').value = '';

@@ -1,14 +1,18 @@
 // The page's worker: reads the chosen file, runs the programs' own code on it
 // (a fresh module instance for every run, as a fresh process would be) and
 // sends back what each run printed, the files it wrote and d88info's report.
-// It holds the last report so that the page can ask for one image at a time.
+// It holds the report of the image the map shows (the run's file, or the
+// merge of it with another dump) so that the page can ask for one image at a
+// time.
 /* global createD88rip, fflate */
 'use strict';
 
 let compiled = null;  // the module's code, compiled once: a promise
-let report = null;    // d88info's JSON document of the last file
-let first = null;     // the last run's file: its name and bytes
+let report = null;    // d88info's JSON document of the file the map shows
+let first = null;     // the last run's file, its name and bytes, and report
+let second = null;    // the dump it was last compared with: its name and bytes
 let current = 0;      // the run whose results are wanted
+let compared = 0;     // the comparison whose dumps are wanted
 
 // What a run printed, in order: a segment for each stretch of one stream.
 class Printed {
@@ -95,7 +99,34 @@ async function runModule(program, args, inputs, cwd) {
     if (name === '.' || name === '..') continue;
     files.push({ name, bytes: FS.readFile('/out/' + name) });
   }
-  return { printed, status, files };
+  // What the run wrote elsewhere, by its path from `cwd`.
+  const written = (path) => FS.readFile(path);
+  return { printed, status, files, written };
+}
+
+// d88info's whole report on a file at /in, with what the program's cuts find.
+// d88info is given bare names after "--", so that no name is taken as an
+// option.
+async function reportOn(input, cutter, id) {
+  const json = await runModule('d88info', ['--json', '--tracks', '--cuts', cutter, '--', input.name],
+    [input], '/in');
+  if (id !== current) throw new PageError('superseded');
+  return JSON.parse(new TextDecoder().decode(json.printed.bytes('out'))).files[0];
+}
+
+// The files a cut wrote, with all of them in one zip where there are any.
+function withZip(files) {
+  const zipped = {};
+  for (const f of files) zipped[f.name] = f.bytes;
+  return { files, zip: files.length > 0 ? fflate.zipSync(zipped) : null };
+}
+
+// What the image list says of each image the report holds.
+function imagesOf(found) {
+  return (found.images || []).map((image) => ({
+    position: image.position, mediaName: image.mediaName, nameBytes: image.nameBytes,
+    verdict: image.verdict, tracks: image.tracks.length,
+  }));
 }
 
 class PageError extends Error {
@@ -134,6 +165,7 @@ async function run({ id, file, program }) {
   report = null;
   const stage = (name, done, total) => postMessage({ type: 'progress', id, stage: name, done, total });
   first = null;
+  second = null;
   const input = { name: file.name, bytes: await readFile(file, id, 'reading') };
   const name = input.name;
   // Recognising the disks may make mapping unneeded.
@@ -143,23 +175,13 @@ async function run({ id, file, program }) {
     if (id !== current) throw new PageError('superseded');
     stage(what, step++, steps);
   };
-  // d88info's whole report on the file, with what the program's cuts find.
-  // d88info is given bare names after "--", so that no name is taken as an
-  // option.
-  const mapFor = async (cutter) => {
-    const json = await runModule('d88info', ['--json', '--tracks', '--cuts', cutter, '--', name],
-      [input], '/in');
-    if (id !== current) throw new PageError('superseded');
-    return JSON.parse(new TextDecoder().decode(json.printed.bytes('out'))).files[0];
-  };
-
   // The program for the file, unless one was chosen: quenrip's report tells
   // whether it holds the program or the campaign disk, and serves as the map
   // when it does.
   let recognised = false;
   if (program === 'auto') {
     next('recognising');
-    const quenrip = await mapFor('quenrip');
+    const quenrip = await reportOn(input, 'quenrip', id);
     recognised = (quenrip.images || []).some(
       (image) => image.verdict === 'program' || image.verdict === 'campaign');
     program = recognised ? 'quenrip' : 'marlrip';
@@ -173,23 +195,16 @@ async function run({ id, file, program }) {
   const listing = await runModule('d88info', ['--', name], [input], '/in');
   if (report === null) {
     next('mapping');
-    report = await mapFor(program);
+    report = await reportOn(input, program, id);
   }
 
-  first = input;
-  const zipped = {};
-  for (const f of cut.files) zipped[f.name] = f.bytes;
-  const zip = cut.files.length > 0 ? fflate.zipSync(zipped) : null;
-  const images = (report.images || []).map((image) => ({
-    position: image.position, mediaName: image.mediaName, nameBytes: image.nameBytes,
-    verdict: image.verdict, tracks: image.tracks.length,
-  }));
+  first = { ...input, report };
   postMessage({
     type: 'result', id, program, recognised,
-    messages: cut.printed.segments, status: cut.status, files: cut.files, zip,
+    messages: cut.printed.segments, status: cut.status, ...withZip(cut.files),
     diagnosis: diagnosis.printed.bytes('out'), diagnosisErrors: diagnosis.printed.bytes('err'),
     listing: listing.printed.bytes('out'), listingErrors: listing.printed.bytes('err'),
-    images, cuts: report.cuts || [],
+    images: imagesOf(report), cuts: report.cuts || [],
   });
 }
 
@@ -199,17 +214,61 @@ async function run({ id, file, program }) {
 // own.
 async function compare({ id, compareId, file, program }) {
   if (id !== current || first === null) return;
+  compared = compareId;
+  // The map shows the run's file again, not a merge of it with another dump.
+  report = first.report;
+  second = null;
   const bytes = await readFile(file, id, 'reading-other');
-  const second = { name: file.name === first.name ? `second/${file.name}` : file.name, bytes };
-  const args = ['--compare', '--cuts', program, '--', first.name, second.name];
-  const run = await runModule('d88info-compare', args, [first, second], '/in');
-  if (id !== current) return;
+  const other = { name: file.name === first.name ? `second/${file.name}` : file.name, bytes };
+  const args = ['--compare', '--cuts', program, '--', first.name, other.name];
+  const run = await runModule('d88info-compare', args, [first, other], '/in');
+  if (id !== current || compareId !== compared) return;
+  second = other;
   const json = run.files.find((f) => f.name === 'comparison.json');
   const parsed = run.status === 2 || !json ? null : JSON.parse(new TextDecoder().decode(json.bytes));
   postMessage({
     type: 'comparison', id, compareId, status: run.status,
     text: run.printed.bytes('out'), errors: run.printed.bytes('err'),
     comparison: parsed && parsed.comparison,
+  });
+}
+
+// d88merge's merge of the run's file with the dump it was last compared with,
+// and the run's program's cuts from the merged image: d88merge's text as
+// printed and its JSON, the merged file (written beside the first, named as
+// d88merge names it), the files cut from it and d88info's report of it, which
+// the map then shows.
+async function merge({ id, compareId, program }) {
+  const wanted = () => id === current && compareId === compared;
+  if (!wanted() || second === null) return;
+  const stage = (name, done) => {
+    if (!wanted()) throw new PageError('superseded');
+    postMessage({ type: 'progress', id, stage: name, done, total: 3 });
+  };
+  stage('merging', 0);
+  const args = ['--cuts', program, '--', first.name, second.name];
+  const run = await runModule('d88merge', args, [first, second], '/in');
+  if (!wanted()) return;
+  const json = run.files.find((f) => f.name === 'merge.json');
+  const parsed = json && json.bytes.length > 0 ?
+    JSON.parse(new TextDecoder().decode(json.bytes)).merge : null;
+  const done = {
+    type: 'merge', id, compareId, status: run.status,
+    text: run.printed.bytes('out'), errors: run.printed.bytes('err'), merge: parsed,
+  };
+  if (!parsed || parsed.output === null) {
+    postMessage(done);
+    return;
+  }
+  const merged = { name: parsed.output, bytes: run.written(parsed.output) };
+  stage(program, 1);
+  const cut = await runModule(program, ['/in/' + merged.name], [merged], '/out');
+  stage('mapping', 2);
+  const mergedReport = await reportOn(merged, program, id);
+  if (!wanted()) return;
+  report = mergedReport;
+  postMessage({
+    ...done, merged, ...withZip(cut.files), images: imagesOf(report), cuts: report.cuts || [],
   });
 }
 
@@ -243,11 +302,14 @@ onmessage = async ({ data }) => {
       image(data);
     } else if (data.type === 'compare') {
       await compare(data);
+    } else if (data.type === 'merge') {
+      await merge(data);
     }
   } catch (e) {
     if (e instanceof PageError && e.kind === 'superseded') return;
+    const kErrors = { compare: 'compare-error', merge: 'merge-error' };
     postMessage({
-      type: data.type === 'compare' ? 'compare-error' : 'error', id: data.id,
+      type: kErrors[data.type] || 'error', id: data.id,
       compareId: data.compareId,
       kind: e instanceof PageError ? e.kind : outOfMemory(e) ? 'memory' : 'failed',
       message: String(e && e.message || e),

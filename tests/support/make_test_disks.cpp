@@ -3,8 +3,9 @@
 // disk damaged in each way that stops a run of either cutter, disks that show
 // each mark, each size and the most images, a campaign disk alone, a disk
 // with a Japanese name and the same disk with its own, a one-sided disk and a
-// track longer than a map's cells, each with a copy to compare, and the
-// largest crafted worst case of the benchmark.
+// track longer than a map's cells, each with a copy to compare, a pair of
+// dumps whose merge has every outcome, and the largest crafted worst case of
+// the benchmark.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,6 +61,23 @@ int main(int argc, char** argv) {
         other0.push_back(fixture::makeSector(0, 0, 99, 1, fixture::Bytes(4, 2)));
         fixture::writeFile(dir / "long-track.d88", fixture::Image().track(0, long0).bytes());
         fixture::writeFile(dir / "long-track-other.d88", fixture::Image().track(0, other0).bytes());
+        // Two dumps whose merge repairs a sector the first read badly, finds
+        // good copies that differ, has no good copy of one, and adds one
+        // only the second holds.
+        std::vector<fixture::Sector> first1 = fixture::standardTrack(1);
+        std::vector<fixture::Sector> first2 = fixture::standardTrack(2);
+        std::vector<fixture::Sector> second2 = first2;
+        std::vector<fixture::Sector> second4 = fixture::standardTrack(4);
+        first1[1].status = 0xB0;
+        second2[2].data[0] ^= 0xFF;
+        first2[3].status = second2[3].status = 0xB0;
+        second4.push_back(fixture::makeSector(2, 0, 17, 1, fixture::Bytes(256, 0x17)));
+        fixture::writeFile(
+            dir / "every-outcome.d88",
+            fixture::Image().standardTracks(0, 7).track(1, first1).track(2, first2).bytes());
+        fixture::writeFile(
+            dir / "every-outcome-other.d88",
+            fixture::Image().standardTracks(0, 7).track(2, second2).track(4, second4).bytes());
         // The crafted file whose report is the largest: 64 MiB of images
         // that overlap, each run's headers spread 16 KiB apart.
         fixture::writeFile(

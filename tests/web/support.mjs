@@ -4,7 +4,9 @@
 // file; and the native programs of the same build run on the same file for
 // comparison. The tests speak to either browser through TestPage.
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import {
+  copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -98,6 +100,13 @@ class TestPage {
     }, [selector, x, y]);
     await this.page.mouse.move(at.x, at.y);
   }
+  // A button by its accessible name, as a keyboard or a screen reader finds
+  // it. (Firefox gives keys to the page again only once it is clicked after
+  // a download.)
+  async pressButton(name) {
+    await this.focusButton(name);
+    await this.page.keyboard.press('Enter');
+  }
   async select(selector, value) {
     await this.evaluate(([s, v]) => {
       const select = document.querySelector(s);
@@ -117,6 +126,8 @@ class ChromiumPage extends TestPage {
     return this.page.getByLabel('Compare with another dump').setInputFiles(file);
   }
   chooseProgram(program) { return this.page.getByLabel(program, { exact: true }).check(); }
+  focusButton(name) { return this.page.getByRole('button', { name, exact: true }).focus(); }
+  clickButton(name) { return this.page.getByRole('button', { name, exact: true }).click(); }
   async download(selector) {
     const [download] = await Promise.all([this.page.waitForEvent('download'),
       this.page.click(selector)]);
@@ -125,6 +136,9 @@ class ChromiumPage extends TestPage {
     return bytes;
   }
 }
+
+// Puppeteer's selector of a button by its accessible name.
+const buttonNamed = (name) => `::-p-aria([name="${name}"][role="button"])`;
 
 class FirefoxPage extends TestPage {
   constructor(page, context, downloads) {
@@ -144,6 +158,8 @@ class FirefoxPage extends TestPage {
     await input.uploadFile(file);
   }
   chooseProgram(program) { return this.page.click(`input[name="program"][value="${program}"]`); }
+  focusButton(name) { return this.page.focus(buttonNamed(name)); }
+  clickButton(name) { return this.page.click(buttonNamed(name)); }
   // Firefox saves into the folder its preferences name, under the link's
   // name, writing NAME.part until the file is whole.
   async download(selector) {
@@ -330,5 +346,32 @@ export function nativeComparison(folder, first, second, program) {
     text: decodeLines(text.out) + decodeLines(text.err),
     status: text.status,
     json: JSON.parse(run('d88info', ['--json', ...args], folder).out),
+  };
+}
+
+// What the native d88merge gives on two files of a folder, each copied by its
+// name into a scratch folder: its text, its JSON document, the merged image it
+// writes beside the first, and the files the program cuts from that image;
+// nulls for those it didn't write.
+export function nativeMerge(folder, first, second, program, after) {
+  const dir = scratch(after);
+  for (const name of [first, second]) {
+    mkdirSync(dirname(join(dir, name)), { recursive: true });
+    copyFileSync(join(folder, name), join(dir, name));
+  }
+  const args = ['--cuts', program, '--', first, second];
+  const json = run('d88merge', ['--json', ...args], dir);
+  // None where d88merge refuses before it merges.
+  const document = json.out.length > 0 ? JSON.parse(json.out) : null;
+  const output = document ? document.merge.output : null;
+  const merged = output === null ? null : readFileSync(join(dir, output));
+  if (output !== null) rmSync(join(dir, output));
+  const text = run('d88merge', args, dir);
+  return {
+    text: decodeLines(text.out) + decodeLines(text.err),
+    status: text.status,
+    json: document,
+    merged,
+    files: output === null ? null : nativeResults(join(dir, output), program, after).files,
   };
 }

@@ -112,6 +112,34 @@ std::string consoleText(const std::string& raw) {
   return text;
 }
 
+RunResult runOnce(const std::vector<std::string>& command, const std::filesystem::path& workDir,
+                  const RunOptions& options) {
+  CaptureFile out;
+  CaptureFile err;
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0)
+    runChild(command, workDir, options, out.fd(), options.oneStream ? out.fd() : err.fd());
+
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
+  RunResult result;
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = consoleText(out.contents());
+  result.err = consoleText(err.contents());
+  return result;
+}
+
+// On a busy machine Wine now and then fails to start a program: it gives up
+// with a status of its own and, its messages being off, says nothing. The
+// programs say why whenever they fail, so a failure in silence is Wine's,
+// and the run is made again; a program that fails so every time still fails.
+constexpr int kEmulatedAttempts = 3;
+
+bool failedInSilence(const RunResult& result) {
+  return result.exitStatus != 0 && result.out.empty() && result.err.empty();
+}
+
 }  // namespace
 
 std::filesystem::path programFile(std::string_view name) {
@@ -129,20 +157,11 @@ RunResult runProgram(std::string_view name, const std::vector<std::string>& args
   if (programsAreEmulated()) command.push_back(emulator());
   command.push_back(programFile(name).string());
   command.insert(command.end(), args.begin(), args.end());
-
-  CaptureFile out;
-  CaptureFile err;
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0)
-    runChild(command, workDir, options, out.fd(), options.oneStream ? out.fd() : err.fd());
-
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
-  RunResult result;
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = consoleText(out.contents());
-  result.err = consoleText(err.contents());
+  const int attempts = programsAreEmulated() ? kEmulatedAttempts : 1;
+  RunResult result = runOnce(command, workDir, options);
+  for (int attempt = 1; attempt < attempts && failedInSilence(result); ++attempt) {
+    result = runOnce(command, workDir, options);
+  }
   return result;
 }
 

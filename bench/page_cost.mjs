@@ -1,7 +1,8 @@
 // The page's own cost, in each browser the tests use: the median wall time,
 // as the page measures it, of a run (from choosing sample.d88 to its
-// downloads) and of a comparison (from choosing damaged.d88 as the other
-// dump to its marks on the map),
+// downloads), of a comparison (from choosing damaged.d88 as the other dump to
+// its marks on the map) and of a merge of the two (from pressing the button
+// to the merged image's downloads and its marked map),
 // over RUNS runs (default 15), each in a fresh page given half a second to
 // compile its module, as a user takes to choose a file. Run with the tests'
 // environment: cmake --build build --target page_bench.
@@ -20,6 +21,7 @@ const median = (values) => {
 const browser = await launch();
 const runTimes = [];
 const compareTimes = [];
+const mergeTimes = [];
 try {
   for (let i = 0; i < runs; ++i) {
     const { page } = await openPage(browser);
@@ -37,10 +39,14 @@ try {
     await page.waitFor(() =>
       performance.getEntriesByName('d88rip: comparison', 'measure').length > 0);
     compareTimes.push(await measured('d88rip: comparison'));
+    await page.clickButton('Merge the two dumps');
+    await page.waitFor(() => performance.getEntriesByName('d88rip: merge', 'measure').length > 0);
+    mergeTimes.push(await measured('d88rip: merge'));
     await page.close();
   }
 } finally {
   await browser.close();
 }
 console.log(`${browserName}, median of ${runs}: a run of sample.d88 ${median(runTimes).toFixed(0)} ms, ` +
-  `a comparison with damaged.d88 ${median(compareTimes).toFixed(0)} ms`);
+  `a comparison with damaged.d88 ${median(compareTimes).toFixed(0)} ms, ` +
+  `their merge ${median(mergeTimes).toFixed(0)} ms`);

@@ -95,11 +95,27 @@ test('a second file shows only its own results', { timeout: 60_000 }, async (t) 
 
 test('a file chosen while another runs replaces it', { timeout: 120_000 }, async (t) => {
   const { page } = await freshPage(t);
+  assert.equal(await runPage(page, join(samples, 'damaged.d88')), 'done');
+  // What the page shows as each status is written: the last run's results
+  // are gone as the next starts, and its bar moves only once bytes are read.
+  await page.evaluate(() => {
+    const status = document.getElementById('status-text');
+    const bar = document.getElementById('progress');
+    window.shown = [];
+    new MutationObserver(() => window.shown.push({
+      text: status.textContent, results: document.getElementById('results').hidden,
+      bar: bar.hidden ? 'hidden' : bar.hasAttribute('value') ? 'moving' : 'waiting',
+    })).observe(status, { childList: true, characterData: true, subtree: true });
+  });
   await page.chooseFile(join(testDisks, 'worst-64M.d88'));
   await page.waitFor(() => document.body.dataset.state === 'running');
+  await page.waitFor(() => window.shown.some((s) => s.bar === 'moving'));
+  const shown = await page.evaluate(() => window.shown);
+  assert.deepEqual(shown[0], { text: 'Reading worst-64M.d88', results: true, bar: 'waiting' });
+  assert.ok(shown.every((s) => s.results), JSON.stringify(shown));
   assert.equal(await runPage(page, join(samples, 'sample.d88')), 'done');
-  const shown = await pageResults(page);
-  assert.deepEqual([...shown.files.keys()].sort(), ['DRIVER', 'MUS00', 'MUS01']);
+  const results = await pageResults(page);
+  assert.deepEqual([...results.files.keys()].sort(), ['DRIVER', 'MUS00', 'MUS01']);
   // Nothing of the first run arrives later.
   await sleep(3000);
   assert.equal(await page.evaluate(() => document.body.dataset.state), 'done');

@@ -132,8 +132,6 @@ class Merger {
       together = dump->fileSize() < 0 || together < 0 ? -1 : together + dump->fileSize();
     }
     merge_.dumpsSize = together;
-    limit_ =
-        together < 0 ? ImageWriter::kMaxFileSize : std::min(ImageWriter::kMaxFileSize, together);
   }
 
   Merge run() {
@@ -146,7 +144,7 @@ class Merger {
     // at once spares most copies of a growing file.
     std::int64_t largest = 0;
     for (const DiskImage* dump : dumps_) largest = std::max(largest, dump->fileSize());
-    merge_.file.reserve(static_cast<std::size_t>(std::min(largest, limit_)));
+    merge_.file.reserve(static_cast<std::size_t>(std::min(largest, limit())));
     ImageWriter writer(merge_.file);
     for (std::int32_t k = 0; k < images && merge_.tooLarge == TooLarge::no; ++k) image(k, writer);
     for (DiskImage* dump : dumps_) dump->selectImage(-1);
@@ -177,7 +175,7 @@ class Merger {
       track(t, image, writer);
     }
     writer.endImage();
-    if (static_cast<std::int64_t>(merge_.file.size()) > limit_) refuseForSize();
+    refuseIfTooLarge();
     if (!image.header.empty() || !image.tracks.empty()) merge_.images.push_back(std::move(image));
   }
 
@@ -268,10 +266,17 @@ class Merger {
   void refuse(TooLarge why) {
     if (merge_.tooLarge == TooLarge::no) merge_.tooLarge = why;
   }
-  void refuseForSize() {
-    refuse(static_cast<std::int64_t>(merge_.file.size()) > ImageWriter::kMaxFileSize
-               ? TooLarge::forD88
-               : TooLarge::forTheDumps);
+  // The largest file written: no larger than a D88 file can be, nor than the
+  // dumps together where their size is known.
+  std::int64_t limit() const {
+    return merge_.dumpsSize < 0 ? ImageWriter::kMaxFileSize
+                                : std::min(ImageWriter::kMaxFileSize, merge_.dumpsSize);
+  }
+
+  void refuseIfTooLarge() {
+    const auto written = static_cast<std::int64_t>(merge_.file.size());
+    if (written <= limit()) return;
+    refuse(written > ImageWriter::kMaxFileSize ? TooLarge::forD88 : TooLarge::forTheDumps);
   }
 
   // Each copy's candidate: the earliest dump that holds one alike.
@@ -337,7 +342,7 @@ class Merger {
     writeLe16(std::span(header.bytes).subspan<SectorHeader::kDataSizeOffset, 2>(),
               static_cast<std::uint16_t>(copy.held));
     writer.addSector(header, std::span(copy.data, static_cast<std::size_t>(copy.held)));
-    if (static_cast<std::int64_t>(merge_.file.size()) > limit_) refuseForSize();
+    refuseIfTooLarge();
   }
 
   MergedSector listed(std::uint32_t id, std::int64_t occurrence, std::size_t from,
@@ -375,7 +380,6 @@ class Merger {
   TrackOrder order_;
   static constexpr std::uint32_t kSeveral = 0x100;
   std::unordered_map<std::uint32_t, std::uint32_t> sizeCodes_;  // by C, H and R: N or kSeveral
-  std::int64_t limit_ = 0;                                      // the largest file written
   Merge merge_;
 };
 

@@ -7,19 +7,13 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  accessibilityViolations, kNearTop, launch, nativeComparison, nativeResults, openPage, rowInView,
-  runPage, samples, scratch, testDisks, waitForRun,
+  accessibilityViolations, compareWith, kNearTop, launch, nativeComparison, nativeResults, openPage,
+  rowInView, runPage, samples, scratch, testDisks,
 } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
-
-async function compareWith(page, file) {
-  await page.chooseCompareFile(file);
-  await page.waitFor(() => ['done', 'error'].includes(document.body.dataset.compare));
-  return page.evaluate(() => document.body.dataset.compare);
-}
 
 // The map's marks: each differing cell's row and place; each row's words
 // for its track as a whole; each sector a row tells of that has no cell.
@@ -97,9 +91,7 @@ test('a second dump is compared as d88info compares them, and marked on the map'
     assert.deepEqual(errors, []);
 
     // The next run clears the comparison.
-    const before = await page.evaluate(() => Number(document.body.dataset.run));
-    await page.chooseFile(join(samples, 'sample.d88'));
-    assert.equal(await waitForRun(page, before), 'done');
+    assert.equal(await runPage(page, join(samples, 'sample.d88')), 'done');
     await page.waitFor(() => page.map.rows.length > 0);
     assert.equal(await page.evaluate(() => document.body.dataset.compare), undefined);
     assert.equal(await page.text('#comparison'), '');

@@ -8,8 +8,8 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  accessibilityViolations, kNearTop, launch, nativeMerge, openPage, pageResults,
-  rowInView, runPage, samples, scratch, testDisks, waitForRun,
+  accessibilityViolations, compareWith, kNearTop, launch, nativeMerge, openPage, pageResults,
+  rowInView, runPage, samples, scratch, testDisks,
 } from './support.mjs';
 
 let browser;
@@ -17,15 +17,6 @@ before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
 const kMergeButton = 'Merge the two dumps';
-
-// Waits for the comparison the file starts, not for one done before it.
-async function compareWith(page, file) {
-  const before = await page.evaluate(() => page.compareRun);
-  await page.chooseCompareFile(file);
-  await page.waitFor((n) => page.compareRun > n &&
-    ['done', 'error'].includes(document.body.dataset.compare), before);
-  return page.evaluate(() => document.body.dataset.compare);
-}
 
 // Presses the button as a keyboard user would, or clicks it; waits for the
 // merge.
@@ -143,9 +134,7 @@ test('two dumps merge as d88merge merges them, into the files the program cuts f
     assert.deepEqual(await downloadLabels(page), labels);
 
     // So does the next run.
-    const before = await page.evaluate(() => Number(document.body.dataset.run));
-    await page.chooseFile(join(samples, 'damaged.d88'));
-    assert.equal(await waitForRun(page, before), 'done');
+    assert.equal(await runPage(page, join(samples, 'damaged.d88')), 'done');
     await page.waitFor(() => page.map.rows.length > 0);
     assert.equal(await page.evaluate(() => document.body.dataset.merge), undefined);
     assert.equal(await page.text('#merge'), '');

@@ -274,6 +274,16 @@ export function rowInView(page, track) {
   }, track);
 }
 
+// Chooses another dump to compare with the run's file; waits for the
+// comparison it starts, not for one done before it, and returns its state.
+export async function compareWith(page, file) {
+  const before = await page.evaluate(() => page.compareRun);
+  await page.chooseCompareFile(file);
+  await page.waitFor((n) => page.compareRun > n &&
+    ['done', 'error'].includes(document.body.dataset.compare), before);
+  return page.evaluate(() => document.body.dataset.compare);
+}
+
 // Chooses the file (and the program, when given), then waits for the run.
 export async function runPage(page, file, program) {
   let before = await runNumber(page);

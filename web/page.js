@@ -334,7 +334,6 @@ function showMerge({ status: exit, text, errors, merge, merged, files, zip, imag
   $('merge-box').hidden = false;
   const names = comparedNames();
   if (!merged) {
-    page.measureMerge = false;
     failMerge(`${names} could not be merged (d88merge exit status ${exit}).`);
     return;
   }

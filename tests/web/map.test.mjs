@@ -90,6 +90,9 @@ describe('the damaged sample under marlrip', () => {
     assert.equal(await keyTo(page, 45, 9),
       'track 45 (C 22 H 1), sector 10 of 16 stored: C 22 H 1 R 12 N 1, 256 bytes of data. ' +
       'no marks. read for DRIVER (1 of 4).');
+    // One row up and one cell back from there.
+    await page.press('#map', ['ArrowUp', 'ArrowLeft']);
+    assert.match(await page.text('#cell-info'), /^track 44 \(C 22 H 0\), sector 9 of 16 stored/);
   });
 
   test('the runs\' stops are marked with their reasons', { timeout: 60_000 }, async (t) => {
@@ -120,6 +123,26 @@ describe('the damaged sample under marlrip', () => {
     });
     const legend = await page.texts('#legend li[data-kind="cut"]');
     assert.deepEqual(legend, ['read for DRIVER', 'read for MUS00', 'read for MUS01']);
+    // A cross is drawn where each run stopped: its strokes cross a line
+    // three quarters down the cell, which no sector's cell darkens.
+    const dark = (track, place) => page.evaluate(([index, at]) => {
+      const { geometry: g, canvas, rows } = page.map;
+      const y = rows.findIndex((r) => r.track.index === index);
+      const cell = at === 'last' ? rows[y].cells.length - 1 : at;
+      const scale = window.devicePixelRatio || 1;
+      const { data } = canvas.getContext('2d').getImageData(
+        Math.floor((DiskMap.kLabel + cell * g.cell) * scale),
+        Math.floor((y * g.row + g.row * 0.75) * scale), Math.floor(g.cell * scale), 1);
+      let count = 0;
+      // Dark, and not the clear gap between cells.
+      for (let i = 0; i < data.length; i += 4) {
+        count += data[i + 3] > 128 && Math.max(data[i], data[i + 1], data[i + 2]) < 96;
+      }
+      return count;
+    }, [track, place]);
+    assert.ok(await dark(46, 'last') >= 2);
+    assert.ok(await dark(48, 0) >= 2);
+    assert.equal(await dark(46, 0), 0);
   });
 
   test('the R numbers missing from a track get cells of their own', { timeout: 60_000 },
@@ -169,6 +192,21 @@ test('deleted data, a read status and other marks are told', { timeout: 60_000 }
   assert.match(told[2], /R 4 N 1, 256 bytes of data\. marks: R 4 is single density\.$/);
   assert.match(told[3], /R 5 N 1, 256 bytes of data\. no marks\.$/);
   assert.match(told[4], /C 7 H 1 R 6 N 1, 256 bytes of data\. marks: R 6 has C 7 H 1\.$/);
+  // Each of those cells is filled in its legend item's colour.
+  const kinds = ['deleted', 'status', 'unusual', 'sector'];
+  const filled = await page.evaluate((count) => {
+    const { geometry: g, canvas } = page.map;
+    const scale = window.devicePixelRatio || 1;
+    return Array.from({ length: count }, (_, k) => {
+      // Near the cell's top right, clear of its R, its frame and a cut's band.
+      const [r, gr, b] = canvas.getContext('2d').getImageData(
+        Math.floor((DiskMap.kLabel + (k + 2) * g.cell - 4) * scale),
+        Math.floor((g.row + 5) * scale), 1, 1).data;
+      return `rgb(${r}, ${gr}, ${b})`;
+    });
+  }, kinds.length);
+  assert.deepEqual(filled, await page.evaluate((list) => list.map((kind) => getComputedStyle(
+    document.querySelector(`#legend li[data-kind="${kind}"] .swatch`)).backgroundColor), kinds));
 });
 
 describe('disks of every size', () => {

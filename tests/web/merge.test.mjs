@@ -162,6 +162,26 @@ test('the map marks every outcome of a merge, and sectors without cells on their
     const shown = await marks(page);
     assert.deepEqual(shown.cells.sort(), expectedMarks(native.json));
     assert.deepEqual(shown.cells.map((mark) => mark.split(':')[2]).sort(), [...kOutcomes].sort());
+    // Each outcome's frame is painted in its legend item's colour, each its own.
+    const painted = await page.evaluate(() => {
+      const { geometry: g, canvas, rows } = page.map;
+      const scale = window.devicePixelRatio || 1;
+      const colours = {};
+      rows.forEach((row, y) => row.cells.forEach((cell, x) => {
+        if (!cell.merged) return;
+        // On the frame's left edge, halfway down the row.
+        const [r, gr, b] = canvas.getContext('2d').getImageData(
+          Math.floor((DiskMap.kLabel + x * g.cell + 1) * scale),
+          Math.floor((y * g.row + g.row / 2) * scale), 1, 1).data;
+        colours[cell.merged.outcome] = `rgb(${r}, ${gr}, ${b})`;
+      }));
+      return colours;
+    });
+    const swatches = await page.evaluate((kinds) => Object.fromEntries(kinds.map((kind) => [kind,
+      getComputedStyle(document.querySelector(`#legend li[data-kind="${kind}"] .swatch`))
+        .backgroundColor])), kOutcomes);
+    assert.deepEqual(painted, swatches);
+    assert.equal(new Set(Object.values(painted)).size, kOutcomes.length);
     assert.equal(await page.text('#status-text'),
       mergedStatus('every-outcome.d88 and every-outcome-other.d88', native));
 

@@ -360,20 +360,27 @@ TEST_F(D88merge, AnImageLargerThanTheDumpsTogetherIsNotWritten) {
   // dumps of 688 + 816 + 688 bytes and the bytes a.d88 holds past its image.
   const Bytes shared = Image().track(0, sectorsR(0, {1, 2, 3})).trackOffset(1, 0x2B0).bytes();
   const Bytes empty = Image().bytes();
-  for (const auto& [beyond, written] : {std::pair{std::size_t{128}, true}, {127, false}}) {
-    SCOPED_TRACE(beyond);
-    std::filesystem::remove(dir / kMerged);
-    const RunResult result =
-        merge({{"a.d88", fixture::join({shared, Bytes(beyond, 0)})}, {"b.d88", empty}});
-    if (written) {
-      EXPECT_EQ(result.exitStatus, 0) << result.err;
-      EXPECT_EQ(merged().size(), 2320u);
-    } else {
-      EXPECT_EQ(result.exitStatus, 2);
-      EXPECT_EQ(firstLine(result.err),
-                "d88merge: the merged image would be larger than the dumps together (2319 "
-                "bytes): their tracks share bytes, which it would repeat: nothing written");
-      EXPECT_FALSE(std::filesystem::exists(dir / kMerged));
+  // The last bytes to pass the bound are a sector's, or (with an image of no
+  // sectors after it, 688 bytes more on both sides) an image's header.
+  for (const bool headerLast : {false, true}) {
+    const Bytes images = headerLast ? fixture::join({shared, empty}) : shared;
+    const std::size_t size = headerLast ? 3008 : 2320;
+    for (const auto& [beyond, written] : {std::pair{std::size_t{128}, true}, {127, false}}) {
+      SCOPED_TRACE(std::to_string(beyond) + (headerLast ? ", a header last" : ", a sector last"));
+      std::filesystem::remove(dir / kMerged);
+      const RunResult result =
+          merge({{"a.d88", fixture::join({images, Bytes(beyond, 0)})}, {"b.d88", empty}});
+      if (written) {
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(merged().size(), size);
+      } else {
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(firstLine(result.err),
+                  "d88merge: the merged image would be larger than the dumps together (" +
+                      std::to_string(size - 1) +
+                      " bytes): their tracks share bytes, which it would repeat: nothing written");
+        EXPECT_FALSE(std::filesystem::exists(dir / kMerged));
+      }
     }
   }
 }

@@ -180,8 +180,7 @@ void writeStop(JsonWriter& json, std::string_view key, const SectorStop& s) {
   const ReadStop& stop = s.stop;
   json.beginObject(key);
   json.number("track", stop.at.track);
-  const TrackPlace place = trackPlace(stop.at.track, s.oneSided);
-  json.string("trackName", trackText(stop.at.track, place.cylinder, place.side, s.oneSided));
+  json.string("trackName", trackText(stop.at.track, s.oneSided));
   json.number("c", stop.at.c);
   json.number("h", stop.at.h);
   json.number("r", stop.at.r);

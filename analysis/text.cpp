@@ -69,11 +69,15 @@ TrackPlace trackPlace(std::int32_t track, bool oneSided) {
   return oneSided ? TrackPlace{track, 0} : TrackPlace{track / 2, track % 2};
 }
 
+std::string trackText(std::int32_t track, bool oneSided) {
+  const TrackPlace place = trackPlace(track, oneSided);
+  return trackText(track, place.cylinder, place.side, oneSided);
+}
+
 std::string sectorOnTrackText(std::int32_t track, bool oneSided, std::int32_t c, std::int32_t h,
                               std::int32_t r, std::string_view more, std::int64_t occurrence) {
   const TrackPlace place = trackPlace(track, oneSided);
-  std::string text = trackText(track, place.cylinder, place.side, oneSided) + " R " + number(r) +
-                     std::string(more);
+  std::string text = trackText(track, oneSided) + " R " + number(r) + std::string(more);
   if (c != place.cylinder || h != place.side) {
     text += " (its ID says C " + number(c) + " H " + number(h) + ")";
   }

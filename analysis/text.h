@@ -41,6 +41,8 @@ TrackPlace trackPlace(std::int32_t track, bool oneSided);
 // A track as the listing names it: "track 46 (C 23 H 0)", or "track 46 (C 46)"
 // on a one-sided disk, whose tracks are its cylinders.
 std::string trackText(std::int32_t track, std::int32_t cylinder, std::int32_t side, bool oneSided);
+// The same from the track's index alone.
+std::string trackText(std::int32_t track, bool oneSided);
 // A sector of a track, its track named as the listing names it, then `more`
 // (such as " N 1"), then the ID's own C and H where they are not the track's,
 // then which of the sectors with its ID it is, past the first:

@@ -79,8 +79,7 @@ const char* headerFieldText(HeaderField field) {
 }
 
 std::string trackName(const ImageDifference& image, std::int32_t index) {
-  const TrackPlace place = trackPlace(index, image.oneSided);
-  return trackText(index, place.cylinder, place.side, image.oneSided);
+  return trackText(index, image.oneSided);
 }
 
 std::string sectorName(const ImageDifference& image, std::int32_t track,

@@ -182,9 +182,7 @@ class DiskMap {
       const row = this.rowOf(track.index, track.name);
       row.compared = track;
       for (const sector of track.sectors) {
-        const cell = sector.in === 'second' ? undefined : DiskMap.cellAtPlace(row, sector.firstSector);
-        if (cell) cell.differs = sector;
-        else row.elsewhere.push(sector);
+        DiskMap.mark(row, sector.in === 'second' ? undefined : sector.firstSector, 'differs', sector);
       }
     }
   }
@@ -197,12 +195,16 @@ class DiskMap {
     if (!image) return;
     for (const track of image.tracks) {
       const row = this.rowOf(track.index);
-      for (const sector of track.sectors) {
-        const cell = DiskMap.cellAtPlace(row, sector.sector);
-        if (cell) cell.merged = sector;
-        else row.elsewhere.push(sector);
-      }
+      for (const sector of track.sectors) DiskMap.mark(row, sector.sector, 'merged', sector);
     }
+  }
+
+  // What a report says of a sector, on the cell at its place, or on its row
+  // where the map has no cell for it.
+  static mark(row, place, key, sector) {
+    const cell = DiskMap.cellAtPlace(row, place);
+    if (cell) cell[key] = sector;
+    else row.elsewhere.push(sector);
   }
 
   layout() {

@@ -66,9 +66,11 @@ function startWorker() {
     else if (data.compareId !== page.compareRun) return;  // a comparison replaced by a newer one
     else if (data.type === 'comparison') showComparison(data);
     else if (data.type === 'compare-error') {
-      failComparison(`${comparedNames()}: the comparison failed: ${data.message}`);
+      failStep('compare', `${comparedNames()}: the comparison failed: ${data.message}`);
     } else if (data.type === 'merge') showMerge(data);
-    else if (data.type === 'merge-error') failMerge(`${comparedNames()}: the merge failed: ${data.message}`);
+    else if (data.type === 'merge-error') {
+      failStep('merge', `${comparedNames()}: the merge failed: ${data.message}`);
+    }
   };
   page.worker.onerror = (event) => {
     event.preventDefault();
@@ -132,8 +134,7 @@ function clearComparison() {
   page.compareRun += 1;
   page.comparison = null;
   delete document.body.dataset.compare;
-  $('comparison').replaceChildren();
-  $('comparison-box').hidden = true;
+  showPrinted('comparison', null);
   clearMerge();
 }
 
@@ -141,8 +142,7 @@ function clearMerge() {
   page.merge = null;
   page.measureMerge = false;
   delete document.body.dataset.merge;
-  $('merge').replaceChildren();
-  $('merge-box').hidden = true;
+  showPrinted('merge', null);
   $('merge-button').disabled = true;
 }
 
@@ -214,7 +214,9 @@ function appendText(parent, text, className) {
   parent.append(span);
 }
 
-function download(name, bytes, label) {
+// A link to download the bytes, at the end of the list or, with `first`, at
+// its start.
+function download(name, bytes, label, first = false) {
   const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
   page.urls.push(url);
   const link = document.createElement('a');
@@ -223,7 +225,8 @@ function download(name, bytes, label) {
   link.textContent = label;
   const item = document.createElement('li');
   item.append(link);
-  $('downloads').append(item);
+  if (first) $('downloads').prepend(item);
+  else $('downloads').append(item);
 }
 
 function baseName(fileName) {
@@ -294,13 +297,27 @@ function comparedNames() {
   return `${page.file.name} and ${page.compareWith.name}`;
 }
 
+// What a comparison or a merge printed, in the element of that id, shown in
+// its box; with null, the box emptied and hidden.
+function showPrinted(id, printed) {
+  $(id).replaceChildren();
+  $(`${id}-box`).hidden = printed === null;
+  if (printed === null) return;
+  appendText($(id), decodeLines(printed.text));
+  appendText($(id), decodeLines(printed.errors), 'err');
+}
+
+// A comparison or a merge that failed: the status says why.
+function failStep(step, text) {
+  status(text);
+  document.body.dataset[step] = 'error';
+}
+
 function showComparison({ status: exit, text, errors, comparison }) {
-  appendText($('comparison'), decodeLines(text));
-  appendText($('comparison'), decodeLines(errors), 'err');
-  $('comparison-box').hidden = false;
+  showPrinted('comparison', { text, errors });
   const names = comparedNames();
   if (!comparison) {
-    failComparison(`${names} could not be compared (d88info exit status ${exit}).`);
+    failStep('compare', `${names} could not be compared (d88info exit status ${exit}).`);
     return;
   }
   page.comparison = comparison;
@@ -329,35 +346,23 @@ function startMerge() {
 // the run's file: its download and the files cut from it, each with what
 // d88merge says of it, and its map with where each sector came from.
 function showMerge({ status: exit, text, errors, merge, merged, files, zip, images, cuts }) {
-  appendText($('merge'), decodeLines(text));
-  appendText($('merge'), decodeLines(errors), 'err');
-  $('merge-box').hidden = false;
+  showPrinted('merge', { text, errors });
   const names = comparedNames();
   if (!merged) {
-    failMerge(`${names} could not be merged (d88merge exit status ${exit}).`);
+    failStep('merge', `${names} could not be merged (d88merge exit status ${exit}).`);
     return;
   }
   page.merge = merge;
   const health = new Map((merge.cuts || []).map((cut) => [cut.file, cut.mergedText]));
   showFiles({ files, zip, images, cuts }, merged.name,
     (f) => (health.has(f.name) ? `: ${health.get(f.name)}` : ''));
-  download(merged.name, merged.bytes, `${merged.name} (${sizeText(merged.bytes)}): ${merge.text}`);
-  $('downloads').prepend($('downloads').lastElementChild);
+  download(merged.name, merged.bytes, `${merged.name} (${sizeText(merged.bytes)}): ${merge.text}`,
+    true);
   DiskMap.legend($('legend'), cuts, 'merged');
   const whole = (merge.cuts || []).map((cut) => `${cut.file}: ${cut.mergedText}`);
   status(`${names}: ${merged.name} written: ${merge.text}` +
     `${whole.length > 0 ? '; ' + whole.join('; ') : ''} (d88merge exit status ${exit}).`);
   document.body.dataset.merge = 'done';
-}
-
-function failMerge(text) {
-  status(text);
-  document.body.dataset.merge = 'error';
-}
-
-function failComparison(text) {
-  status(text);
-  document.body.dataset.compare = 'error';
 }
 
 function showImages(images, cuts) {

@@ -114,6 +114,13 @@ async function reportOn(input, cutter, id) {
   return JSON.parse(new TextDecoder().decode(json.printed.bytes('out'))).files[0];
 }
 
+// The JSON document a run wrote into /out beside its text, or null where it
+// wrote none.
+function documentOf(run, name) {
+  const json = run.files.find((f) => f.name === name);
+  return json && json.bytes.length > 0 ? JSON.parse(new TextDecoder().decode(json.bytes)) : null;
+}
+
 // The files a cut wrote, with all of them in one zip where there are any.
 function withZip(files) {
   const zipped = {};
@@ -224,8 +231,7 @@ async function compare({ id, compareId, file, program }) {
   const run = await runModule('d88info-compare', args, [first, other], '/in');
   if (id !== current || compareId !== compared) return;
   second = other;
-  const json = run.files.find((f) => f.name === 'comparison.json');
-  const parsed = run.status === 2 || !json ? null : JSON.parse(new TextDecoder().decode(json.bytes));
+  const parsed = run.status === 2 ? null : documentOf(run, 'comparison.json');
   postMessage({
     type: 'comparison', id, compareId, status: run.status,
     text: run.printed.bytes('out'), errors: run.printed.bytes('err'),
@@ -249,9 +255,8 @@ async function merge({ id, compareId, program }) {
   const args = ['--cuts', program, '--', first.name, second.name];
   const run = await runModule('d88merge', args, [first, second], '/in');
   if (!wanted()) return;
-  const json = run.files.find((f) => f.name === 'merge.json');
-  const parsed = json && json.bytes.length > 0 ?
-    JSON.parse(new TextDecoder().decode(json.bytes)).merge : null;
+  const json = documentOf(run, 'merge.json');
+  const parsed = json && json.merge;
   const done = {
     type: 'merge', id, compareId, status: run.status,
     text: run.printed.bytes('out'), errors: run.printed.bytes('err'), merge: parsed,

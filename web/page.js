@@ -140,7 +140,6 @@ function clearComparison() {
 
 function clearMerge() {
   page.merge = null;
-  page.measureMerge = false;
   delete document.body.dataset.merge;
   showPrinted('merge', null);
   $('merge-button').disabled = true;

@@ -117,6 +117,11 @@ test('two dumps merge as d88merge merges them, into the files the program cuts f
       return document.getElementById('cell-info').textContent;
     }, [firstMarked, sector.sector]);
     assert.ok(told.includes(`${sector.name}: ${sector.text}.`), told);
+    // The merged image drawn again keeps its marks; the merge was timed once.
+    await page.evaluate(() => { document.getElementById('map').dataset.image = 'again'; });
+    await page.select('#image', '1');
+    await page.waitFor(() => document.getElementById('map').dataset.image === '1');
+    assert.deepEqual((await marks(page)).cells.sort(), expectedMarks(native.json));
     assert.equal(await page.evaluate(() =>
       performance.getEntriesByName('d88rip: merge', 'measure').length), 1);
     assert.deepEqual(await accessibilityViolations(page), []);
